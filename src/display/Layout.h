@@ -8,6 +8,13 @@
 
 namespace virn {
 
+// The plot area inside the trace window frame (0,0)-(501,257): one pixel
+// row per sample value, sample s at y = PlotBottom - s.
+constexpr int PlotLeft = 1, PlotTop = 1, PlotRight = 500, PlotBottom = 256;
+constexpr int PlotColumns = PlotRight - PlotLeft + 1;  // 500
+constexpr int TextColumns = 80;
+constexpr int MaxTextLength = 255;  // the longest string the program keeps
+
 void GotoCell(Program& p, int row, int column);
 void DrawText(Program& p, const std::string& text);
 std::string Blanks(int count);
