@@ -13,6 +13,8 @@
 
 namespace virn {
 
+class DosFileHandle;
+
 namespace DosError {
 constexpr int FileNotFound = 2;
 constexpr int PathNotFound = 3;
@@ -33,12 +35,17 @@ constexpr int DeviceReadFault = 161;
 }  // namespace DosError
 
 // Maps an errno of a failed open/read/write/close to a DOS code. `device` is
-// true for a printer device (ENOSPC is then "out of paper").
+// true for a printer device (ENOSPC is then "out of paper"); `writing` for a
+// create or a write (ENOENT then means the directory is missing: code 3).
 int MapErrno(int error, bool device, bool writing);
 
 class DosFiles {
  public:
   DosFiles(std::filesystem::path directory, std::array<std::string, 3> printerPaths);
+  // Temporaries still held (see HoldCommits) are removed: the old files stay.
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
 
   int IoResult();               // takes the pending code and clears it
   void SetResult(int code);     // records a code unless one is pending
@@ -46,8 +53,18 @@ class DosFiles {
   const std::filesystem::path& Directory() const { return directory_; }
   // The path a DOS name opens: LPT1..LPT3 (any case) give the printer paths;
   // for reading, a name that differs only in case from an existing file gives
-  // that file.
+  // that file. A name that is empty or holds '/' or a NUL byte could leave
+  // the directory and gives an empty path (the operations answer code 3).
   std::filesystem::path Resolve(const std::string& name, bool forReading, bool* isDevice = nullptr) const;
+  // A rewritten plain file is written into a temporary beside it and put in
+  // place by its close only when every operation on it succeeded, so a failed
+  // write keeps the old file. HoldCommits makes those closes keep their
+  // temporaries pending instead; ReleaseCommits then puts all of them in
+  // place (commit) or removes them, so that a pair of files is replaced only
+  // when both were written. A failed rename leaves its code pending.
+  void HoldCommits();
+  void ReleaseCommits(bool commit);
+
   // Regular files matching a wildcard such as "*.WAV" without regard to case,
   // whose base name has 1 to 8 characters, in case-insensitive name order.
   std::vector<std::string> FindFiles(const std::string& pattern) const;
@@ -67,6 +84,13 @@ class DosFiles {
   int operations_ = 0;
   int failAt_ = 0;
   int failErrno_ = 0;
+
+  friend class DosFileHandle;
+  struct HeldCommit {
+    std::filesystem::path Temporary, Target;
+  };
+  bool holdCommits_ = false;
+  std::vector<HeldCommit> held_;
 };
 
 // A text file: token reads, line writes with CR LF.
