@@ -127,9 +127,9 @@ std::string TextToCp437(const char* text) {
   return out;
 }
 
-// Keeps the sound libraries' own complaints (ALSA prints a screenful when
-// there is no sound card) off standard error while the audio device opens;
-// a missing device only means silence.
+// Keeps the system libraries' own complaints off standard error while SDL
+// probes for a display or a sound card (ALSA prints a screenful when there is
+// no sound card); what matters is reported through SDL_GetError.
 class QuietStderr {
  public:
   QuietStderr() {
@@ -335,6 +335,9 @@ class SdlFrontEnd : public FrontEnd {
       SDL_Quit();
       return false;
     }
+    // The libraries behind a driver that finds no display (libwayland without
+    // XDG_RUNTIME_DIR, say) print their own lines; SDL's reasons are collected.
+    QuietStderr quiet;
     std::string failures;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
       const std::string name = SDL_GetVideoDriver(i);
