@@ -268,7 +268,7 @@ TEST_F(DosFilesTest, NamesCannotLeaveTheDirectory) {
 }
 
 TEST_F(DosFilesTest, FindFilesRules) {
-  for (const char* name : {"B.WAV", "a.wav", "D.wAv", "LONG1234.WAV", "TOOLONG12.WAV", ".WAV", "C.DSC", "E.WAVE",
+  for (const char* name : {"B.WAV", "a.wav", "D.wAv", "LONG1234.WAV", "TOOLONG12.WAV", ".WAV", ".X.WAV", "C.DSC", "E.WAVE",
                            "F.WAV.bak", "NOEXT"})
     Put(name, "x");
   fs::create_directories(dir_ / "X.WAV");

@@ -243,6 +243,8 @@ std::vector<std::string> DosFiles::FindFiles(const std::string& pattern) const {
   if (!dir) return found;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
+    // A leading dot makes no DOS name (it also hides our own temporaries).
+    if (name.empty() || name[0] == '.') continue;
     const size_t dot = name.rfind('.');
     const size_t baseLength = dot == std::string::npos ? name.size() : dot;
     if (baseLength < 1 || baseLength > DosBaseNameLength) continue;

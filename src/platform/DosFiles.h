@@ -66,7 +66,8 @@ class DosFiles {
   void ReleaseCommits(bool commit);
 
   // Regular files matching a wildcard such as "*.WAV" without regard to case,
-  // whose base name has 1 to 8 characters, in case-insensitive name order.
+  // whose base name has 1 to 8 characters and does not start with a dot, in
+  // case-insensitive name order.
   std::vector<std::string> FindFiles(const std::string& pattern) const;
 
   // Test seam: the nth counted operation from now (1 = the next one) fails
