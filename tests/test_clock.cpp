@@ -24,9 +24,11 @@ TEST(VirtualClock, QuantaAndIdleJumps) {
   EXPECT_DOUBLE_EQ(clock->Seconds(), 2.5);
   clock->IdleUntil(1.0, 0.05);  // never back
   EXPECT_DOUBLE_EQ(clock->Seconds(), 2.5);
-  clock->IdleUntil(0.1 + 0.2, 0.05);
   clock->IdleUntil(7.3, 0.05);
-  EXPECT_GE(clock->Seconds(), 7.3);
+  EXPECT_GE(clock->Seconds(), 7.3);  // never short of the target, so a wait always ends
+  clock->IdleUntil(1e300, 0.05);      // held within the clock's range
+  EXPECT_EQ(clock->Seconds(), 1e9);
+  EXPECT_LT(clock->BiosTicks(), BiosTicksPerDay);
 }
 
 TEST(VirtualClock, TicksFollowTimeOfDay) {

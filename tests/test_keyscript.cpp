@@ -43,6 +43,7 @@ TEST(KeyScript, ParsesItems) {
       {"}", "7D"},
       {"G{WAIT:0.5}{SHOT:a.png}Q", "47 W0.500000 Sa.png 51"},
       {"{WAIT:2}{wait:.25}{WAIT:3.}", "W2.000000 W0.250000 W3.000000"},
+      {"{WAIT:0}{WAIT:1000000}", "W0.000000 W1000000.000000"},
       {"{shot:dir/Shot 1.png}", "Sdir/Shot 1.png"},
       {" ", "20"},
   };
@@ -69,6 +70,7 @@ TEST(KeyScript, ReportsErrorsWithTheItemAndOffset) {
       {"{WAIT:1.2.3}", "bad number of seconds in {WAIT:1.2.3} at offset 0"},
       {"{WAIT:.}", "bad number of seconds in {WAIT:.} at offset 0"},
       {"{SHOT:}", "no file name in {SHOT:} at offset 0"},
+      {"{WAIT:1000001}", "bad number of seconds in {WAIT:1000001} at offset 0"},
   };
   for (const Case& c : cases) {
     std::vector<ScriptItem> items{ScriptItem{}};

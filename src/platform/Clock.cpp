@@ -18,6 +18,9 @@ constexpr int64_t SecondsPerDay = 86400;
 // The PIT input clock over 65536: the exact tick rate.
 constexpr int64_t PitHertz = 1193180;
 static_assert(BiosTicksPerSecond * 65536 == PitHertz);
+// The virtual clock counts nanoseconds in 64 bits: about 290 years; a jump
+// goes no further than this.
+constexpr double LongestRunSeconds = 1e9;
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 int64_t DaysFromCivil(int64_t y, int m, int d) {
@@ -96,6 +99,7 @@ class VirtualClock : public TickClock {
   void OnKeyTest() override { elapsed_ += keyTestQuantum_; }
   void IdleUntil(double seconds, double) override {
     if (!(seconds > Seconds())) return;
+    seconds = std::min(seconds, LongestRunSeconds);
     int64_t target = static_cast<int64_t>(std::ceil(seconds * NanosPerSecond));
     while (static_cast<double>(target) / NanosPerSecond < seconds) ++target;
     elapsed_ = std::max(elapsed_, target);

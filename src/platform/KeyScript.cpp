@@ -31,6 +31,10 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// Waits beyond this are refused: no run needs more than a few days, and a
+// wait must stay within the clock's range.
+constexpr double LongestWaitSeconds = 1e6;
+
 // A non-negative decimal number: digits with an optional fraction.
 bool ParseSeconds(const std::string& text, double& seconds) {
   size_t digits = 0, points = 0;
@@ -40,7 +44,8 @@ bool ParseSeconds(const std::string& text, double& seconds) {
     else return false;
   }
   if (digits == 0 || points > 1) return false;
-  return std::from_chars(text.data(), text.data() + text.size(), seconds).ec == std::errc();
+  return std::from_chars(text.data(), text.data() + text.size(), seconds).ec == std::errc() &&
+         seconds <= LongestWaitSeconds;
 }
 
 }  // namespace
