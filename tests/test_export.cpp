@@ -83,14 +83,18 @@ TEST(AsciiExport, LooksAtTheKeyboardEvery150Lines) {
   }
 }
 
+// The lines between two key checks are written as one operation: the third
+// operation after the create is the write of lines 301 to 450.
 TEST(AsciiExport, FullDiskIsReportedThenTheExportFails) {
   TestRig rig;
   Prepare(rig, 4095);
   rig.WriteFile("N.ASC", "old\r\n");
   auto shots = RecordShots(rig);
-  rig.Files->FailOperation(101, ENOSPC);  // the create, 99 lines, then the 100th line
-  rig.Type("N{ENTER}{SHOT:a}{ENTER}{SHOT:b}{ENTER}");
+  rig.Files->FailOperation(4, ENOSPC);
+  const int before = rig.Files->OperationCount();
+  rig.Type("N{ENTER}{WAIT:100}{SHOT:a}{ENTER}{SHOT:b}{ENTER}");
   ExportAscii(*rig.P);
+  EXPECT_EQ(rig.Files->OperationCount() - before, 5);  // create, three writes, close
   EXPECT_EQ(MessagesOf(*shots),
             (std::vector<std::string>{"ERROR - Disk write error. Press any key...",
                                       "ERROR while saving ASCII file. Press any key..."}));
