@@ -34,12 +34,13 @@ uint8_t* PutBlankGraphicsLine(uint8_t* out) {
 
 // Both image bytes of 8 pixels in one pass, the leftmost pixel in bit 7.
 void FormImageBytes(const uint8_t* pixels, uint8_t halves[2]) {
-  halves[0] = halves[1] = 0;
+  unsigned first = 0, second = 0;
   for (int k = 0; k < 8; ++k) {
-    uint8_t bit = static_cast<uint8_t>(0x80 >> k);
-    if (pixels[k] & HalfPlanes[0]) halves[0] |= bit;
-    if (pixels[k] & HalfPlanes[1]) halves[1] |= bit;
+    first = (first << 1) | ((pixels[k] & HalfPlanes[0]) != 0);
+    second = (second << 1) | ((pixels[k] & HalfPlanes[1]) != 0);
   }
+  halves[0] = static_cast<uint8_t>(first);
+  halves[1] = static_cast<uint8_t>(second);
 }
 
 }  // namespace
