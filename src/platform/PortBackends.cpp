@@ -73,7 +73,9 @@ class PpdevPort : public Port {
 
   bool Claim(std::string& error) {
     if (ioctl(fd_, PPEXCL) != 0) {
-      error = device_ + ": cannot get exclusive use (PPEXCL): " + Reason(errno);
+      const int e = errno;
+      error = device_ + ": cannot get exclusive use (PPEXCL): " + Reason(e);
+      if (e == ENOTTY || e == EINVAL) error += " (not a parallel port device)";
       return false;
     }
     if (ioctl(fd_, PPCLAIM) != 0) {

@@ -36,7 +36,6 @@ SimAdapter::SimAdapter(TickClock& clock, const SimSignal& signal, uint16_t base,
       signal_(signal),
       base_(base),
       panel_(std::move(panel)),
-      memory_(new uint8_t[SimMemorySize]()),
       cellSeconds_(new double[SimMemorySize]),
       triggerSeconds_(NoTime) {
   for (int i = 0; i < SimMemorySize; ++i) cellSeconds_[i] = NoTime;
@@ -46,9 +45,9 @@ uint8_t SimAdapter::In(uint16_t address) {
   const uint16_t offset = static_cast<uint16_t>(address - base_);
   if (offset > ControlOffset) return 0xFF;
   if (Running()) CatchUp();
-  if (offset == DataOffset) return data_;
-  if (offset == StatusOffset) return Status();
-  return control_;
+  if (offset == StatusOffset) [[likely]]
+    return Status();
+  return offset == DataOffset ? data_ : control_;
 }
 
 void SimAdapter::Out(uint16_t address, uint8_t value) {
@@ -60,15 +59,14 @@ void SimAdapter::Out(uint16_t address, uint8_t value) {
   } else if (offset == ControlOffset) {
     const bool strobe = (control_ & C0Strobe) != 0 && (value & C0Strobe) == 0;
     control_ = value;
-    if (strobe) counter_ = static_cast<uint16_t>((counter_ + 1) % SimMemorySize);
+    if (strobe) Advance();
   }
 }
 
 uint8_t SimAdapter::Status() const {
   const uint8_t byte = memory_[counter_];
   const uint8_t nibble = (data_ & D0NibbleSelect) != 0 ? byte >> 4 : byte & 0x0F;
-  return static_cast<uint8_t>(S0to2Idle | (ready_ ? S3Ready : 0) |
-                              ((nibble << SampleNibbleShift) ^ S7SampleBusy));
+  return static_cast<uint8_t>(S0to2Idle | (ready_ ? S3Ready : 0) | ((nibble << SampleNibbleShift) ^ S7SampleBusy));
 }
 
 void SimAdapter::WriteData(uint8_t value) {
@@ -197,7 +195,7 @@ void SimAdapter::HostClockPulse() {
     counter_ = startAddress_;
   }
   Store(counter_, clock_.Seconds());
-  counter_ = static_cast<uint16_t>((counter_ + 1) % SimMemorySize);
+  Advance();
 }
 
 std::unique_ptr<Port> MakeSimAdapter(TickClock& clock, const SimSignal& signal, uint16_t base,

@@ -49,9 +49,12 @@ class SimAdapter : public Port {
   double TriggerSeconds() const { return triggerSeconds_; }
 
  private:
-  enum class Phase { Idle, WaitTrigger, Fill, Ring, HostClocked, Done };
+  // The phases that run on the timebase come first: one comparison per
+  // access tells whether the device must catch up with the clock.
+  enum class Phase { WaitTrigger, Fill, Ring, Idle, HostClocked, Done };
 
-  bool Running() const { return phase_ == Phase::WaitTrigger || phase_ == Phase::Fill || phase_ == Phase::Ring; }
+  bool Running() const { return phase_ <= Phase::Ring; }
+  void Advance() { counter_ = counter_ + 1 == SimMemorySize ? 0 : static_cast<uint16_t>(counter_ + 1); }
   void CatchUp();
   void Store(int address, double seconds);
   void WriteData(uint8_t value);
@@ -69,7 +72,7 @@ class SimAdapter : public Port {
   std::function<SimPanel()> panel_;
 
   uint8_t data_ = SimPowerOnData, control_ = SimPowerOnControl;
-  std::unique_ptr<uint8_t[]> memory_;
+  uint8_t memory_[SimMemorySize] = {};
   std::unique_ptr<double[]> cellSeconds_;
   uint16_t counter_ = 0;
   bool ready_ = false, armed_ = false;
