@@ -1,7 +1,7 @@
 #include "display/Graticule.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstring>
 
 #include "display/Layout.h"
@@ -16,6 +16,17 @@ constexpr uint16_t VerticalPattern = 0xAAAA, CentreVerticalPattern = 0x3333;
 constexpr uint16_t HorizontalPattern = 0x5555, CentreHorizontalPattern = 0xCCCC;
 
 bool IsPage(int page) { return page >= 0 && page < PageCount; }
+
+// The eight pixels of a plane byte as eight bytes of 0 or 1 in memory order,
+// bit 7 (the leftmost pixel) first: the byte is copied into every lane, each
+// lane keeps its own bit, and a lane that is not zero becomes 1.
+// Lane k (byte k in memory, little-endian) keeps bit 7 - k.
+static_assert(std::endian::native == std::endian::little);
+uint64_t ExpandedByte(uint8_t bits) {
+  uint64_t lanes = (bits * 0x0101010101010101ull) & 0x0102040810204080ull;
+  lanes = (lanes + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull;
+  return lanes >> 7;
+}
 
 }  // namespace
 
@@ -82,29 +93,34 @@ void BuildBackgroundCache(Program& p, int x1, int y1, int x2, int y2, int colour
 
 void RestoreBackground(Program& p, int page) {
   const BackgroundCache& c = p.Cache;
-  if (!IsPage(page) || !c.Present || c.Bits.size() < static_cast<size_t>(c.Rows) * c.BytesPerRow) return;
+  if (!IsPage(page) || !c.Present || c.Bits.size() < static_cast<size_t>(c.Rows) * c.BytesPerRow)
+    return;
 
-  // Eight pixels for each value of a cache byte, bit 7 leftmost.
-  std::array<std::array<uint8_t, PixelsPerByte>, 256> expand;
   // A 1 bit gives the cache colour, a 0 bit black: the planes the colour does
-  // not use are forced to 0 and the others take the bit.
-  const uint8_t on = static_cast<uint8_t>(c.Colour);
-  for (int v = 0; v < 256; ++v)
-    for (int i = 0; i < PixelsPerByte; ++i) expand[v][i] = (v & (0x80 >> i)) ? on : 0;
-
-  uint8_t* data = p.M.Screen.PageData(page);
-  const int firstX = (c.X1 / PixelsPerByte) * PixelsPerByte;
-  const int last = c.BytesPerRow - 1;
-  for (int r = 0; r < c.Rows; ++r) {
-    uint8_t* row = data + (c.Y1 + r) * ScreenWidth + firstX;
-    const uint8_t* bits = c.Bits.data() + r * c.BytesPerRow;
-    // Edge bytes: only the pixels their masks admit.
-    for (int i = 0; i < PixelsPerByte; ++i)
-      if (c.LeftMask & (0x80 >> i)) row[i] = expand[bits[0]][i];
-    for (int b = 1; b < last; ++b)
-      std::memcpy(row + b * PixelsPerByte, expand[bits[b]].data(), PixelsPerByte);
-    for (int i = 0; i < PixelsPerByte; ++i)
-      if (c.RightMask & (0x80 >> i)) row[last * PixelsPerByte + i] = expand[bits[last]][i];
+  // not use are forced to 0 and the others take the bit. The edge bytes keep
+  // the pixels their masks leave out. (Everything is held in locals: the
+  // byte stores could otherwise alias the cache fields.)
+  const uint64_t on = static_cast<uint8_t>(c.Colour);
+  const uint64_t leftKeep = ~(ExpandedByte(static_cast<uint8_t>(c.LeftMask)) * 0xFF);
+  const uint64_t rightKeep = ~(ExpandedByte(static_cast<uint8_t>(c.RightMask)) * 0xFF);
+  const int rows = c.Rows, bytesPerRow = c.BytesPerRow, last = bytesPerRow - 1;
+  const uint8_t* cache = c.Bits.data();
+  uint64_t expanded[256];  // the eight pixels of each cache byte value
+  for (int v = 0; v < 256; ++v) expanded[v] = ExpandedByte(static_cast<uint8_t>(v)) * on;
+  uint8_t* row =
+      p.M.Screen.PageData(page) + c.Y1 * ScreenWidth + (c.X1 / PixelsPerByte) * PixelsPerByte;
+  for (int r = 0; r < rows; ++r, row += ScreenWidth, cache += bytesPerRow) {
+    uint64_t pixels;
+    std::memcpy(&pixels, row, sizeof pixels);
+    pixels = (pixels & leftKeep) | (expanded[cache[0]] & ~leftKeep);
+    std::memcpy(row, &pixels, sizeof pixels);
+    for (int b = 1; b < last; ++b) {
+      pixels = expanded[cache[b]];
+      std::memcpy(row + b * PixelsPerByte, &pixels, sizeof pixels);
+    }
+    std::memcpy(&pixels, row + last * PixelsPerByte, sizeof pixels);
+    pixels = (pixels & rightKeep) | (expanded[cache[last]] & ~rightKeep);
+    std::memcpy(row + last * PixelsPerByte, &pixels, sizeof pixels);
   }
   p.M.Screen.MarkChanged(page);
 }

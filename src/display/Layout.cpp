@@ -81,8 +81,11 @@ std::string FixedText(int intDigits, int decimals, int32_t value) {
   std::string text = RightAligned(std::to_string(value), intDigits + decimals);
   if (intDigits > 0 && text[static_cast<size_t>(intDigits) - 1] == ' ')
     text[static_cast<size_t>(intDigits) - 1] = '0';
-  if (decimals > 0)
-    text.insert(static_cast<size_t>(std::clamp(intDigits, 0, static_cast<int>(text.size()))), ".");
+  if (decimals > 0) {
+    const size_t point =
+        static_cast<size_t>(std::clamp(intDigits, 0, static_cast<int>(text.size())));
+    text = text.substr(0, point) + "." + text.substr(point);
+  }
   return text;
 }
 

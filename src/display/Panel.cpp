@@ -58,9 +58,9 @@ struct Label {
 
 constexpr Label Headings[] = {{7, "CH1 :"}, {13, "CH2 :"}};
 constexpr Label Labels[] = {
-    {8, "FS Vt:"},  {14, "FS Vt:"},      {9, "T/Smp:"},       {15, "T/Smp:"},
-    {10, "V/Div:"}, {16, "V/Div:"},      {11, "T/Div:"},      {17, "T/Div:"},
-    {19, "Start:"}, {21, "Trace:"},      {23, "#Samples:"},   {25, "Buff.Size:"},
+    {8, "FS Vt:"},      {14, "FS Vt:"},     {9, "T/Smp:"},      {15, "T/Smp:"},
+    {10, "V/Div:"},     {16, "V/Div:"},     {11, "T/Div:"},     {17, "T/Div:"},
+    {19, "Start:"},     {21, "Trace:"},     {23, "#Samples:"},  {25, "Buff.Size:"},
     {27, "Trig Mode:"}, {29, "Trig from:"}, {31, "Port Addr:"}, {33, "Host Clk:"},
 };
 
@@ -96,10 +96,14 @@ std::string ActiveMarker(const Program& p, int channel) {
 
 std::string PortName(uint16_t base) {
   switch (base) {
-    case Lpt1Base: return "LPT1";
-    case Lpt2Base: return "LPT2";
-    case MdpaBase: return "MDPA";
-    default: return "";
+    case Lpt1Base:
+      return "LPT1";
+    case Lpt2Base:
+      return "LPT2";
+    case MdpaBase:
+      return "MDPA";
+    default:
+      return "";
   }
 }
 

@@ -1,6 +1,7 @@
 #include "display/Trace.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "display/Graticule.h"
 #include "display/Layout.h"
@@ -49,23 +50,50 @@ void DrawStretched(Surface& s, const uint8_t* samples, int start, int end, int w
   }
 }
 
+// Lowest and highest of count samples. A plain minimum and maximum: a value
+// above the maximum cannot be below the minimum, so this is the same as
+// comparing each sample with the maximum and otherwise with the minimum.
+// Sixteen lanes at a time (a compiler vector type), as a 32 K record in
+// Dual mode means 65534 samples per drawing.
+using SampleLanes = uint8_t __attribute__((vector_size(16)));
+
+void GroupRange(const uint8_t* samples, int count, uint8_t& min, uint8_t& max) {
+  constexpr int Lanes = sizeof(SampleLanes);
+  min = max = samples[0];
+  int j = 0;
+  if (count >= Lanes) {
+    SampleLanes lo, hi;
+    std::memcpy(&lo, samples, Lanes);
+    hi = lo;
+    for (j = Lanes; j + Lanes <= count; j += Lanes) {
+      SampleLanes v;
+      std::memcpy(&v, samples + j, Lanes);
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+    }
+    for (int k = 0; k < Lanes; ++k) {
+      min = std::min(min, static_cast<uint8_t>(lo[k]));
+      max = std::max(max, static_cast<uint8_t>(hi[k]));
+    }
+  }
+  for (; j < count; ++j) {
+    min = std::min(min, samples[j]);
+    max = std::max(max, samples[j]);
+  }
+}
+
 // More samples than columns: each column shows a group of `step` samples as
 // a vertical from its lowest to its highest value, joined to the group before.
 void DrawDecimated(Surface& s, const uint8_t* samples, int start, int end, int step) {
   int col = PlotLeft;
   for (int i = start; i <= end && col <= PlotRight; i += step, ++col) {
     if (i != start) DrawSegment(s, col - 1, samples[i - 1], col, samples[i]);
-    uint8_t min = samples[i], max = samples[i], v = samples[i];
-    for (int j = i + 1; j <= i + step - 1; ++j) {
-      v = samples[j];
-      if (v > max)
-        max = v;
-      else if (v < min)
-        min = v;
-    }
+    uint8_t min, max;
+    GroupRange(samples + i, step, min, max);
     // A one-level step is drawn only when the group ends where it began.
     const int range = max - min;
-    if (range >= 2 || (range == 1 && samples[i] == v)) DrawSegment(s, col, min, col, max);
+    if (range >= 2 || (range == 1 && samples[i] == samples[i + step - 1]))
+      DrawSegment(s, col, min, col, max);
   }
 }
 

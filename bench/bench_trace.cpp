@@ -1,0 +1,113 @@
+// One trace update of a running capture, DrawTrace on page 1 and the window
+// copy to page 0, against the floor of clearing the 500 x 256 window with
+// memset, both timed in the same run. Target: within four times the floor.
+// The counter "x_clear" is the ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "display/Graticule.h"
+#include "display/Layout.h"
+#include "display/Trace.h"
+#include "platform/Clock.h"
+#include "platform/Console.h"
+#include "platform/DosFiles.h"
+#include "platform/FrontEnd.h"
+#include "platform/Keyboard.h"
+#include "platform/Port.h"
+#include "platform/Speaker.h"
+#include "platform/Surface.h"
+#include "shell/Program.h"
+#include "shell/Startup.h"
+
+namespace {
+
+using namespace virn;
+using BenchClock = std::chrono::steady_clock;
+
+// A program instance with the frames drawn, the graticule on and both
+// channels holding a sine of a few cycles over the record plus some noise.
+struct TraceBench {
+  TraceBench()
+      : Clock(MakeVirtualClock(DefaultVirtualStart())),
+        Front(MakeHeadlessFrontEnd()),
+        Keys(*Clock, *Front, Screen),
+        Files(std::filesystem::temp_directory_path(), {"/dev/null", "/dev/null", "/dev/null"}),
+        M{Screen, Keys, *Clock, Sound, Files, Io, Console},
+        P(M) {
+    P.CellWidth = static_cast<int16_t>(Screen.TextWidth(" "));
+    P.CellHeight = static_cast<int16_t>(Screen.TextHeight(" "));
+    SelectColours(P);
+    uint32_t noise = 1;
+    for (int c = 1; c <= 2; ++c) {
+      P.Channels[c].SampleBuffer = std::make_unique<uint8_t[]>(SampleBlockSize);
+      P.Channels[c].LastSampleIndex = LongestLastSampleIndex;
+      for (int i = 0; i < SampleBlockSize; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double wave = std::sin(i * (c * 0.003)) * 100 + 128 + (noise >> 29);
+        P.Channels[c].SampleBuffer[i] = static_cast<uint8_t>(wave);
+      }
+    }
+    P.ActiveChannel = 1;
+    P.GraticuleOn = -1;
+    for (int v = 0; v < 256; ++v) P.XyColumnTable[v] = static_cast<int16_t>((384 + 500 * v) >> 8);
+    DrawFrames(P);
+    DrawTrace(P, 0);  // builds the cache
+  }
+
+  Surface Screen;
+  std::unique_ptr<TickClock> Clock;
+  std::unique_ptr<FrontEnd> Front;
+  Keyboard Keys;
+  CountingSpeaker Sound;
+  DosFiles Files;
+  EmptyPort Io;
+  RecordingConsole Console;
+  Machine M;
+  Program P;
+};
+
+// The floor: every pixel of the plot area written once.
+void ClearWindow(Surface& s, int page) {
+  uint8_t* data = s.PageData(page);
+  for (int y = PlotTop; y <= PlotBottom; ++y)
+    std::memset(data + y * ScreenWidth + PlotLeft, 0, PlotColumns);
+}
+
+void RunUpdate(benchmark::State& state, uint8_t mode, int16_t width) {
+  TraceBench b;
+  b.P.DisplayMode = mode;
+  b.P.WindowWidth = width;
+  b.P.WindowStart = 0;
+  BenchClock::duration traced{}, cleared{};
+  int16_t start = 0;
+  for (auto _ : state) {
+    // The window moves a little each time, as with a free-running signal.
+    b.P.WindowStart = start;
+    start = static_cast<int16_t>((start + 37) % (LongestLastSampleIndex - width));
+    const auto t0 = BenchClock::now();
+    DrawTrace(b.P, 1);
+    CopyTraceWindow(b.P, 1, 0);
+    const auto t1 = BenchClock::now();
+    ClearWindow(b.Screen, 1);
+    benchmark::ClobberMemory();
+    const auto t2 = BenchClock::now();
+    traced += t1 - t0;
+    cleared += t2 - t1;
+  }
+  state.counters["x_clear"] =
+      static_cast<double>(traced.count()) / static_cast<double>(std::max<long>(1, cleared.count()));
+}
+
+void BM_UpdateSingle500(benchmark::State& state) { RunUpdate(state, 0, 500); }
+void BM_UpdateDual32000(benchmark::State& state) { RunUpdate(state, 1, 32000); }
+
+}  // namespace
+
+BENCHMARK(BM_UpdateSingle500);
+BENCHMARK(BM_UpdateDual32000);
