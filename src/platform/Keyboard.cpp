@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/Signals.h"
+
 namespace virn {
 
 namespace {
@@ -36,6 +38,7 @@ void Keyboard::Access() {
   frontEnd_.Pump(*this);
   frontEnd_.Present(surface_);
   RunScript();
+  if (QuitSignalled()) closeRequested_ = true;
   if (closeRequested_ && !shutdown_) throw QuitRequest{};
 }
 

@@ -1,0 +1,36 @@
+#include "platform/Signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace virn {
+
+namespace {
+
+// A signal handler can only reach process-wide data; this flag is the one
+// piece of it, written by the handler and read by the keyboard.
+std::atomic<bool> quitSignalled{false};
+
+void OnQuitSignal(int signo) {
+  if (quitSignalled.exchange(true)) {
+    // Second signal: end now. Files are replaced by rename only when complete,
+    // so whatever stands on disk is an old or a new copy, never a torn one.
+    _exit(128 + signo);
+  }
+}
+
+}  // namespace
+
+void InstallQuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &action, nullptr);
+}
+
+bool QuitSignalled() { return quitSignalled.load(); }
+
+}  // namespace virn
