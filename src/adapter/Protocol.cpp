@@ -6,6 +6,7 @@
 
 #include "adapter/PortLines.h"
 #include "adapter/TimedWait.h"
+#include "shell/Real48.h"
 
 namespace virn {
 
@@ -46,7 +47,8 @@ void AdapterHostTrigger(Program& p) {
   const ChannelRecord& ch = p.Active();
   // In STOP mode the adapter must have filled its ring once before the
   // trigger stops it: a whole record of sample periods plus a margin.
-  if (ch.StopMode != 0) WaitSeconds(p, ch.SamplePeriodMs * ch.LastSampleIndex * 0.001 + 0.11);
+  // The hold-off is handed over as a 6-byte real.
+  if (ch.StopMode != 0) WaitSeconds(p, RoundToReal48(ch.SamplePeriodMs * ch.LastSampleIndex * 0.001 + 0.11));
   io.Out(p.PortBase, Set(io.In(p.PortBase), HostTriggerLines));
 }
 
