@@ -54,7 +54,8 @@ class ScreenshotFrontEnd : public FrontEnd {
 // The simulated adapter's front panel follows the labels of the active channel.
 SimPanel PanelOf(const Program* program) {
   SimPanel panel;
-  if (program == nullptr || (program->ActiveChannel != 1 && program->ActiveChannel != 2)) return panel;
+  if (program == nullptr || (program->ActiveChannel != 1 && program->ActiveChannel != 2))
+    return panel;
   const ChannelRecord& ch = program->Channels[program->ActiveChannel];
   panel.SamplePeriodMs = ch.SamplePeriodMs;
   panel.FullScaleVolts = ch.FullScaleVolts;
@@ -68,8 +69,8 @@ std::unique_ptr<Port> OpenPortBackend(const Options& options, TickClock& clock,
     case Options::PortKind::Ppdev: {
       auto port = OpenPpdevPort(options.PortDevice, Lpt1Base, error);
       if (!port)
-        error = "virn: --port=ppdev" + (options.PortDevice.empty() ? "" : ":" + options.PortDevice) +
-                ": " + error;
+        error = "virn: --port=ppdev" +
+                (options.PortDevice.empty() ? "" : ":" + options.PortDevice) + ": " + error;
       return port;
     }
     case Options::PortKind::Io: {
@@ -117,14 +118,16 @@ int main(int argc, char** argv) {
   if (!options.PortTrace.empty()) {
     traceFile = std::fopen(options.PortTrace.c_str(), "w");
     if (traceFile == nullptr) {
-      std::fprintf(stderr, "virn: --port-trace=%s: cannot create the file\n", options.PortTrace.c_str());
+      std::fprintf(stderr, "virn: --port-trace=%s: cannot create the file\n",
+                   options.PortTrace.c_str());
       return UsageExitCode;
     }
     tracing = std::make_unique<TracingPort>(clocked, traceFile);
   }
   Port& io = tracing ? static_cast<Port&>(*tracing) : static_cast<Port&>(clocked);
 
-  std::unique_ptr<FrontEnd> frontEnd = options.Headless ? MakeHeadlessFrontEnd() : MakeSdlFrontEnd();
+  std::unique_ptr<FrontEnd> frontEnd =
+      options.Headless ? MakeHeadlessFrontEnd() : MakeSdlFrontEnd();
   auto surface = std::make_unique<Surface>();
   ScreenshotFrontEnd display(*frontEnd, *surface, options.Screenshot);
 

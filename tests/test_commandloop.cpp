@@ -79,7 +79,8 @@ class BufferKey : public ::testing::TestWithParam<BufferCase> {};
 TEST_P(BufferKey, ClearsForEveryKeyButEsc) {
   TestRig rig;
   rig.Start();
-  for (int c = 1; c <= 2; ++c) std::memset(rig.P->Channels[c].SampleBuffer.get(), 0x55, SampleBlockSize);
+  for (int c = 1; c <= 2; ++c)
+    std::memset(rig.P->Channels[c].SampleBuffer.get(), 0x55, SampleBlockSize);
   rig.Type(GetParam().Keys);
   CommandLoop(*rig.P);
   const Program& p = *rig.P;
@@ -91,14 +92,12 @@ TEST_P(BufferKey, ClearsForEveryKeyButEsc) {
   EXPECT_EQ(p.Channels[2].LastSampleIndex, 32766);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BufferKey,
-                         ::testing::Values(BufferCase{"-B1Q", 4095, 500, true},
-                                           BufferCase{"-B2Q", 8191, 500, true},
-                                           BufferCase{"-B3Q", 16383, 500, true},
-                                           BufferCase{"B1B4Q", 32766, 500, true},
-                                           BufferCase{"-B7Q", 32766, 500, true},
-                                           BufferCase{"-b0Q", 32766, 500, true},
-                                           BufferCase{"-B{ESC}Q", 32766, 450, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, BufferKey,
+    ::testing::Values(BufferCase{"-B1Q", 4095, 500, true}, BufferCase{"-B2Q", 8191, 500, true},
+                      BufferCase{"-B3Q", 16383, 500, true}, BufferCase{"B1B4Q", 32766, 500, true},
+                      BufferCase{"-B7Q", 32766, 500, true}, BufferCase{"-b0Q", 32766, 500, true},
+                      BufferCase{"-B{ESC}Q", 32766, 450, false}));
 
 TEST(CommandLoop, BufferPromptOnTheMessageLine) {
   TestRig rig;
@@ -106,7 +105,8 @@ TEST(CommandLoop, BufferPromptOnTheMessageLine) {
   rig.Keys->SetShotHandler([&](const std::string&) { shown = rig.TextAt(0, 43, 1, 80); });
   RunKeys(rig, "B{SHOT:a}{ESC}Q");
   const std::string prompt = "Select buffer size : (1)-4K  (2)-8K  (3)-16K  (4)-32K   ESC-Exit";
-  EXPECT_EQ(shown, std::string(39 - prompt.size() / 2, ' ') + prompt + std::string(41 - prompt.size() / 2, ' '));
+  EXPECT_EQ(shown, std::string(39 - prompt.size() / 2, ' ') + prompt +
+                       std::string(41 - prompt.size() / 2, ' '));
   EXPECT_EQ(rig.TextAt(0, 43, 1, 80), std::string(80, ' '));
 }
 
@@ -126,8 +126,9 @@ TEST_P(ChannelKey, StepsChannelThenDisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChannelKey,
-                         ::testing::Values(ChannelCase{0, 1, 0}, ChannelCase{1, 2, 0}, ChannelCase{2, 1, 1},
-                                           ChannelCase{3, 2, 1}, ChannelCase{4, 1, 2}, ChannelCase{5, 2, 2},
+                         ::testing::Values(ChannelCase{0, 1, 0}, ChannelCase{1, 2, 0},
+                                           ChannelCase{2, 1, 1}, ChannelCase{3, 2, 1},
+                                           ChannelCase{4, 1, 2}, ChannelCase{5, 2, 2},
                                            ChannelCase{6, 1, 0}));
 
 TEST(Ladders, ChannelStepLeavesAnUnknownModeAlone) {
@@ -153,11 +154,12 @@ TEST_P(HostClockKey, TakesTheTypedInteger) {
   EXPECT_EQ(rig.Sound.Tones, GetParam().Tones);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostClockKey,
-                         ::testing::Values(ClockCase{"C7{ENTER}Q", 7, 0}, ClockCase{"Cab{ENTER}Q", 0, 0},
-                                           ClockCase{"C{ESC}Q", 0, 0}, ClockCase{"C{ENTER}Q", 0, 0},
-                                           ClockCase{"C99{ENTER}Q", 99, 0}, ClockCase{"c123{ENTER}Q", 12, 1},
-                                           ClockCase{"C5{ENTER}C{ESC}Q", 0, 0}, ClockCase{"C-5{ENTER}Q", -5, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostClockKey,
+    ::testing::Values(ClockCase{"C7{ENTER}Q", 7, 0}, ClockCase{"Cab{ENTER}Q", 0, 0},
+                      ClockCase{"C{ESC}Q", 0, 0}, ClockCase{"C{ENTER}Q", 0, 0},
+                      ClockCase{"C99{ENTER}Q", 99, 0}, ClockCase{"c123{ENTER}Q", 12, 1},
+                      ClockCase{"C5{ENTER}C{ESC}Q", 0, 0}, ClockCase{"C-5{ENTER}Q", -5, 0}));
 
 TEST(CommandLoop, HostClockPromptAndTypingOnTheMessageLine) {
   TestRig rig;
@@ -185,11 +187,12 @@ TEST_P(ToggleKeys, StoreMinusOneForOn) {
   EXPECT_EQ(rig.P->Channels[2].StopMode, GetParam().StopMode2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ToggleKeys,
-                         ::testing::Values(ToggleCase{"GQ", 0, 0, 0, 0}, ToggleCase{"GgQ", -1, 0, 0, 0},
-                                           ToggleCase{"TQ", 1, -1, 0, 0}, ToggleCase{"TtQ", 1, 0, 0, 0},
-                                           ToggleCase{"MQ", 1, 0, -1, 0}, ToggleCase{"WMQ", 1, 0, 0, -1},
-                                           ToggleCase{"MmQ", 1, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToggleKeys,
+    ::testing::Values(ToggleCase{"GQ", 0, 0, 0, 0}, ToggleCase{"GgQ", -1, 0, 0, 0},
+                      ToggleCase{"TQ", 1, -1, 0, 0}, ToggleCase{"TtQ", 1, 0, 0, 0},
+                      ToggleCase{"MQ", 1, 0, -1, 0}, ToggleCase{"WMQ", 1, 0, 0, -1},
+                      ToggleCase{"MmQ", 1, 0, 0, 0}));
 
 TEST(CommandLoop, ArrowKeysStepTheActiveChannel) {
   TestRig rig;
@@ -218,7 +221,8 @@ TEST(CommandLoop, PortChangeGivesBackAndTakesTheNext) {
 }
 
 TEST(CommandLoop, PortCycle) {
-  for (const auto& [keys, base] : {std::pair{"AQ", 0x278}, std::pair{"AAQ", 0x3BC}, std::pair{"aaaQ", 0x378}}) {
+  for (const auto& [keys, base] :
+       {std::pair{"AQ", 0x278}, std::pair{"AAQ", 0x3BC}, std::pair{"aaaQ", 0x378}}) {
     TestRig rig;
     RunKeys(rig, keys);
     EXPECT_EQ(rig.P->PortBase, base) << keys;
@@ -233,7 +237,8 @@ TEST(CommandLoop, RetrieveWarnsInStopModeOnly) {
     rig.Keys->SetShotHandler([&](const std::string&) { shown = rig.TextAt(0, 43, 1, 80); });
     RunKeys(rig, stop ? "MR{SHOT:a}xQ" : "R{SHOT:a}Q");
     EXPECT_EQ(rig.Sound.Bells, stop ? 1 : 0);
-    const std::string warning = "WARNING-Data may not be valid when retrieving in STOP mode. Press any key...";
+    const std::string warning =
+        "WARNING-Data may not be valid when retrieving in STOP mode. Press any key...";
     EXPECT_EQ(shown.find(warning) != std::string::npos, stop) << shown;
   }
 }
@@ -242,7 +247,8 @@ TEST(CommandLoop, RetrieveWarnsInStopModeOnly) {
 std::vector<uint8_t> Pages(const TestRig& rig) {
   std::vector<uint8_t> out;
   for (int page = 0; page < PageCount; ++page)
-    out.insert(out.end(), rig.Screen.PageData(page), rig.Screen.PageData(page) + ScreenWidth * ScreenHeight);
+    out.insert(out.end(), rig.Screen.PageData(page),
+               rig.Screen.PageData(page) + ScreenWidth * ScreenHeight);
   return out;
 }
 
@@ -286,7 +292,8 @@ TEST(CommandLoop, SetUpFillsTheXyTableAndClearsIoFailed) {
 TEST(CommandLoop, NavigationLeavesTheTraceUntilEnter) {
   TestRig rig;
   rig.Start();
-  for (int i = 0; i < SampleBlockSize; ++i) rig.P->Channels[1].SampleBuffer[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < SampleBlockSize; ++i)
+    rig.P->Channels[1].SampleBuffer[i] = static_cast<uint8_t>(i);
   std::vector<std::vector<uint8_t>> shots;
   rig.Keys->SetShotHandler([&](const std::string&) {
     std::vector<uint8_t> window;
@@ -315,10 +322,11 @@ TEST_P(VoltsLadder, Steps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VoltsLadder,
-                         ::testing::Values(VoltsCase{1, 2, 1}, VoltsCase{2, 5, 1}, VoltsCase{5, 10, 2},
-                                           VoltsCase{10, 20, 5}, VoltsCase{20, 50, 10}, VoltsCase{50, 50, 20},
-                                           VoltsCase{3, 50, 1}, VoltsCase{0, 50, 1}, VoltsCase{-1, 50, 1},
-                                           VoltsCase{100, 50, 1}));
+                         ::testing::Values(VoltsCase{1, 2, 1}, VoltsCase{2, 5, 1},
+                                           VoltsCase{5, 10, 2}, VoltsCase{10, 20, 5},
+                                           VoltsCase{20, 50, 10}, VoltsCase{50, 50, 20},
+                                           VoltsCase{3, 50, 1}, VoltsCase{0, 50, 1},
+                                           VoltsCase{-1, 50, 1}, VoltsCase{100, 50, 1}));
 
 struct PeriodCase {
   double Value, Longer, Shorter;
@@ -334,15 +342,14 @@ TEST_P(PeriodLadder, StepsToStoredRealsOfTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PeriodLadder,
-    ::testing::Values(PeriodCase{0.001, 0.002, 0.001}, PeriodCase{0.002, 0.005, 0.001},
-                      PeriodCase{0.005, 0.01, 0.002}, PeriodCase{0.01, 0.02, 0.005},
-                      PeriodCase{0.02, 0.05, 0.01}, PeriodCase{0.05, 0.1, 0.02}, PeriodCase{0.1, 0.2, 0.05},
-                      PeriodCase{0.2, 0.5, 0.1}, PeriodCase{0.5, 1.0, 0.2}, PeriodCase{1.0, 1.0, 0.5},
-                      PeriodCase{5000, 1.0, 0.001}, PeriodCase{1000, 1.0, 0.001},
-                      PeriodCase{2.0, 1.0, 0.001}, PeriodCase{2.0001, 1.0, 0.001},
-                      PeriodCase{0.0004, 1.0, 0.001}, PeriodCase{0.003, 1.0, 0.001},
-                      PeriodCase{0.0014, 0.002, 0.001}, PeriodCase{0, 1.0, 0.001},
-                      PeriodCase{-1, 1.0, 0.001}));
+    ::testing::Values(
+        PeriodCase{0.001, 0.002, 0.001}, PeriodCase{0.002, 0.005, 0.001},
+        PeriodCase{0.005, 0.01, 0.002}, PeriodCase{0.01, 0.02, 0.005}, PeriodCase{0.02, 0.05, 0.01},
+        PeriodCase{0.05, 0.1, 0.02}, PeriodCase{0.1, 0.2, 0.05}, PeriodCase{0.2, 0.5, 0.1},
+        PeriodCase{0.5, 1.0, 0.2}, PeriodCase{1.0, 1.0, 0.5}, PeriodCase{5000, 1.0, 0.001},
+        PeriodCase{1000, 1.0, 0.001}, PeriodCase{2.0, 1.0, 0.001}, PeriodCase{2.0001, 1.0, 0.001},
+        PeriodCase{0.0004, 1.0, 0.001}, PeriodCase{0.003, 1.0, 0.001},
+        PeriodCase{0.0014, 0.002, 0.001}, PeriodCase{0, 1.0, 0.001}, PeriodCase{-1, 1.0, 0.001}));
 
 TEST(Ladders, WidthLadder) {
   int16_t w = 500;
@@ -389,7 +396,9 @@ struct TextCase {
 
 class HostClockText : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(HostClockText, DecimalIntegerOrZero) { EXPECT_EQ(HostClockFromText(GetParam().Text), GetParam().Value); }
+TEST_P(HostClockText, DecimalIntegerOrZero) {
+  EXPECT_EQ(HostClockFromText(GetParam().Text), GetParam().Value);
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, HostClockText,
                          ::testing::Values(TextCase{"7", 7}, TextCase{"99", 99}, TextCase{"07", 7},

@@ -87,7 +87,8 @@ TEST_F(E2e, HeadlessRunWritesSettingsAndClosingLine) {
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(Slurp(dir_ / "MORBVIRN.CFG"), Defaults);
   ASSERT_FALSE(r.Out.empty());
-  EXPECT_EQ(r.Out.substr(r.Out.rfind("VIRN terminated correctly.")), "VIRN terminated correctly.\n");
+  EXPECT_EQ(r.Out.substr(r.Out.rfind("VIRN terminated correctly.")),
+            "VIRN terminated correctly.\n");
   EXPECT_EQ(r.Err, "");
 
   int w = 0, h = 0;
@@ -133,7 +134,8 @@ TEST_F(E2e, SecondRunReadsWhatTheFirstWrote) {
 
 TEST_F(E2e, KeysFileAndPortTrace) {
   std::ofstream(dir_ / "keys.txt") << "xA{DOWN}Q\n";
-  RunResult r = Run({"--video=none", "--clock=virtual", "--keys-file=keys.txt", "--port-trace=trace.txt"});
+  RunResult r =
+      Run({"--video=none", "--clock=virtual", "--keys-file=keys.txt", "--port-trace=trace.txt"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(Slurp(dir_ / "MORBVIRN.CFG"), "632\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n");
   const std::string trace = Slurp(dir_ / "trace.txt");
@@ -162,10 +164,12 @@ TEST_P(E2eBadOptions, OneLineOnStderrAndExitTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Table, E2eBadOptions,
     ::testing::Values(BadOption{"--bogus", "--bogus"}, BadOption{"--video=vga", "--video"},
-                      BadOption{"--keys={NOPE}", "--keys"}, BadOption{"--keys-file=missing.txt", "--keys-file"},
+                      BadOption{"--keys={NOPE}", "--keys"},
+                      BadOption{"--keys-file=missing.txt", "--keys-file"},
                       BadOption{"--clock=virtual:2000-13-01T00:00:00", "--clock"},
                       BadOption{"--clock=fast", "--clock"}, BadOption{"--sim=zigzag", "--sim"},
-                      BadOption{"--port=serial", "--port"}, BadOption{"--screenshot=x.bmp", "--screenshot"},
+                      BadOption{"--port=serial", "--port"},
+                      BadOption{"--screenshot=x.bmp", "--screenshot"},
                       BadOption{"--lpt2=", "--lpt2"}, BadOption{"--help=x", "--help"},
                       BadOption{"--port=ppdev:/nonexistent/parport9", "/nonexistent/parport9"}));
 
@@ -182,7 +186,8 @@ TEST_F(E2e, HelpAndVersion) {
 }
 
 TEST_F(E2e, SdlWindowUnderXvfb) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is missing";
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xvfb-run is missing";
   std::ofstream(dir_ / "MORBVIRN.CFG", std::ios::binary) << Defaults;
   RunResult r = Run({"--clock=virtual", "--keys=Q"}, "timeout 120 xvfb-run -a ");
   EXPECT_EQ(r.ExitCode, 0) << r.Err;

@@ -21,8 +21,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TextCase{2, "File not found"}, TextCase{3, "Path not found"},
                       TextCase{5, "File access denied"}, TextCase{12, "Invalid file access code"},
                       TextCase{16, "Cannot remove current directory"},
-                      TextCase{17, "Cannot rename acreoss drives"}, TextCase{100, "Disk read error"},
-                      TextCase{106, "Invalid numeric format"},
+                      TextCase{17, "Cannot rename acreoss drives"},
+                      TextCase{100, "Disk read error"}, TextCase{106, "Invalid numeric format"},
                       TextCase{155, "Bad drive request structure length"},
                       TextCase{159, "Printer out of paper"}, TextCase{162, "Hardware failure"},
                       TextCase{200, "Division by zero"}, TextCase{203, "Memory overflow error"},
@@ -39,7 +39,8 @@ struct Reported {
 template <typename Action>
 Reported Report(TestRig& rig, const std::string& keys, Action action) {
   Reported r;
-  rig.Keys->SetShotHandler([&](const std::string&) { r.Lines.push_back(rig.TextAt(0, 43, 1, 80)); });
+  rig.Keys->SetShotHandler(
+      [&](const std::string&) { r.Lines.push_back(rig.TextAt(0, 43, 1, 80)); });
   rig.Type(keys);
   action();
   r.Bells = rig.Sound.Bells;

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "TestRig.h"
-#include "platform/Font.h"
 #include "display/Layout.h"
 #include "input/Keys.h"
+#include "platform/Font.h"
 
 namespace virn::test {
 namespace {
@@ -81,7 +81,9 @@ std::string AsDrawn(const std::string& text) {
   for (char c : text) {
     const uint8_t* glyph = Cp437Glyph(static_cast<uint8_t>(c));
     int code = 32;
-    while (code < 256 && std::memcmp(Cp437Glyph(static_cast<uint8_t>(code)), glyph, GlyphHeight) != 0) ++code;
+    while (code < 256 &&
+           std::memcmp(Cp437Glyph(static_cast<uint8_t>(code)), glyph, GlyphHeight) != 0)
+      ++code;
     out += static_cast<char>(code < 256 ? code : '?');
   }
   return out;
@@ -117,16 +119,16 @@ TEST_P(EditLineTest, TypesFromTheAnchor) {
 }
 
 const std::string Block = "\xDB";
-INSTANTIATE_TEST_SUITE_P(
-    Table, EditLineTest,
-    ::testing::Values(EditCase{"123{ENTER}", 2, "12", 1, "12  "},
-                      EditCase{"{BS}{ENTER}", 8, "", 0, "  "},
-                      EditCase{"abc{BS}{ENTER}", 8, "ab", 0, "ab  "},
-                      EditCase{"ab{ESC}", 8, "", 0, "ab" + Block + " "},
-                      EditCase{"{ESC}", 8, "", 0, Block + " "},
-                      EditCase{"a{LEFT}{ENTER}", 8, "a\xCB", 0, "a\xCB "},
-                      EditCase{"7{ENTER}", 2, "7", 0, "7 "},
-                      EditCase{"xyz{BS}{BS}{BS}{BS}q{ENTER}", 3, "q", 0, "q   "}));
+INSTANTIATE_TEST_SUITE_P(Table, EditLineTest,
+                         ::testing::Values(EditCase{"123{ENTER}", 2, "12", 1, "12  "},
+                                           EditCase{"{BS}{ENTER}", 8, "", 0, "  "},
+                                           EditCase{"abc{BS}{ENTER}", 8, "ab", 0, "ab  "},
+                                           EditCase{"ab{ESC}", 8, "", 0, "ab" + Block + " "},
+                                           EditCase{"{ESC}", 8, "", 0, Block + " "},
+                                           EditCase{"a{LEFT}{ENTER}", 8, "a\xCB", 0, "a\xCB "},
+                                           EditCase{"7{ENTER}", 2, "7", 0, "7 "},
+                                           EditCase{"xyz{BS}{BS}{BS}{BS}q{ENTER}", 3, "q", 0,
+                                                    "q   "}));
 
 TEST(EditLine, BackspaceLeavesTheCursorWhereTheLastCharacterStood) {
   TestRig rig;

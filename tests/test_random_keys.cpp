@@ -12,8 +12,8 @@ namespace virn::test {
 namespace {
 
 const std::vector<std::string> KeyPool = {
-    "{HOME}", "{END}", "[", "]", "<", ">", ",", ".", "+", "-", "{LEFT}", "{RIGHT}", "{UP}", "{DOWN}",
-    "W",      "G",     "B", "1", "2", "3", "4", "{ENTER}", "T", "M", "A"};
+    "{HOME}", "{END}", "[", "]", "<", ">", ",", ".", "+",       "-", "{LEFT}", "{RIGHT}", "{UP}",
+    "{DOWN}", "W",     "G", "B", "1", "2", "3", "4", "{ENTER}", "T", "M",      "A"};
 
 TEST(RandomKeys, WindowStaysInTheRecord) {
   constexpr int Seeds = 10, KeysPerRun = 400;

@@ -74,26 +74,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"Missing", std::nullopt, 888, 1, 0, 1, 0.001, 32766, 0, 1},
         ReadCase{"Defaults", Defaults, 888, 1, 0, 1, 0.001, 32766, 0, 0},
-        ReadCase{"AllSet", "632\r\n0\r\n-1\r\n5\r\n0.5\r\n8191\r\n-1\r\n", 632, 0, -1, 5, 0.5, 8191, -1, 0},
-        ReadCase{"Mdpa", "956\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n", 956, 1, 0, 1, 0.001, 32766, 0, 0},
+        ReadCase{"AllSet", "632\r\n0\r\n-1\r\n5\r\n0.5\r\n8191\r\n-1\r\n", 632, 0, -1, 5, 0.5, 8191,
+                 -1, 0},
+        ReadCase{"Mdpa", "956\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n", 956, 1, 0, 1, 0.001,
+                 32766, 0, 0},
         ReadCase{"LfOnly", "632\n0\n-1\n5\n0.5\n8191\n-1\n", 632, 0, -1, 5, 0.5, 8191, -1, 0},
-        ReadCase{"Garbage", "hello\r\nworld\r\nx\r\ny\r\nz\r\nw\r\nv\r\n", 888, 0, 0, 0, 0, 4095, 0, 1},
+        ReadCase{"Garbage", "hello\r\nworld\r\nx\r\ny\r\nz\r\nw\r\nv\r\n", 888, 0, 0, 0, 0, 4095, 0,
+                 1},
         ReadCase{"Binary", std::string("\x00\x01\xff\xfe\x80", 5), 888, 0, 0, 0, 0, 4095, 0, 1},
         ReadCase{"Empty", "", 888, 0, 0, 0, 0, 4095, 0, 0},
-        ReadCase{"HugeNumbers", "99999\r\n1\r\n0\r\n-40000\r\n1e300\r\n32767\r\n0\r\n", 888, 1, 0, 0,
-                 1e300, 32766, 0, 1},
-        ReadCase{"LastIndex100", "888\r\n1\r\n0\r\n1\r\n0.001\r\n100\r\n0\r\n", 888, 1, 0, 1, 0.001, 4095, 0, 0},
-        ReadCase{"LastIndexMinus5", "888\r\n1\r\n0\r\n1\r\n0.001\r\n-5\r\n0\r\n", 888, 1, 0, 1, 0.001, 4095, 0, 0},
-        ReadCase{"LastIndex32767", "888\r\n1\r\n0\r\n1\r\n0.001\r\n32767\r\n0\r\n", 888, 1, 0, 1, 0.001, 32766, 0, 0},
-        ReadCase{"Period0_0004", "888\r\n1\r\n0\r\n1\r\n0.0004\r\n32766\r\n0\r\n", 888, 1, 0, 1, 0.0004, 32766, 0, 0},
-        ReadCase{"Period1000", "888\r\n1\r\n0\r\n1\r\n1000.000\r\n32766\r\n0\r\n", 888, 1, 0, 1, 1000, 32766, 0, 0},
-        ReadCase{"MinusOnes", "888\r\n-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n", 888, -1, -1, -1, -1, 4095, -1, 0},
-        ReadCase{"Comments", "632 LPT2\r\n0 grid off\r\n-1 host\r\n10 volts\r\n0.020 ms\r\n16383 16K\r\n0 start\r\n",
-                 632, 0, -1, 10, 0.02, 16383, 0, 0},
+        ReadCase{"HugeNumbers", "99999\r\n1\r\n0\r\n-40000\r\n1e300\r\n32767\r\n0\r\n", 888, 1, 0,
+                 0, 1e300, 32766, 0, 1},
+        ReadCase{"LastIndex100", "888\r\n1\r\n0\r\n1\r\n0.001\r\n100\r\n0\r\n", 888, 1, 0, 1, 0.001,
+                 4095, 0, 0},
+        ReadCase{"LastIndexMinus5", "888\r\n1\r\n0\r\n1\r\n0.001\r\n-5\r\n0\r\n", 888, 1, 0, 1,
+                 0.001, 4095, 0, 0},
+        ReadCase{"LastIndex32767", "888\r\n1\r\n0\r\n1\r\n0.001\r\n32767\r\n0\r\n", 888, 1, 0, 1,
+                 0.001, 32766, 0, 0},
+        ReadCase{"Period0_0004", "888\r\n1\r\n0\r\n1\r\n0.0004\r\n32766\r\n0\r\n", 888, 1, 0, 1,
+                 0.0004, 32766, 0, 0},
+        ReadCase{"Period1000", "888\r\n1\r\n0\r\n1\r\n1000.000\r\n32766\r\n0\r\n", 888, 1, 0, 1,
+                 1000, 32766, 0, 0},
+        ReadCase{"MinusOnes", "888\r\n-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n", 888, -1, -1, -1, -1,
+                 4095, -1, 0},
+        ReadCase{
+            "Comments",
+            "632 LPT2\r\n0 grid off\r\n-1 host\r\n10 volts\r\n0.020 ms\r\n16383 16K\r\n0 start\r\n",
+            632, 0, -1, 10, 0.02, 16383, 0, 0},
         ReadCase{"TooFewLines", "632\r\n0\r\n", 632, 0, 0, 0, 0, 4095, 0, 0},
-        ReadCase{"BadPortBase", "1234\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n", 888, 1, 0, 1, 0.001, 32766, 0, 0},
-        ReadCase{"NegativePortBase", "-1\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n", 888, 1, 0, 1, 0.001, 32766, 0, 0},
-        ReadCase{"BadValueThenGood", "888\r\nx\r\n0\r\n20\r\nfast\r\n4095\r\n-1\r\n", 888, 0, 0, 20, 0, 4095, -1, 1}),
+        ReadCase{"BadPortBase", "1234\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n", 888, 1, 0, 1,
+                 0.001, 32766, 0, 0},
+        ReadCase{"NegativePortBase", "-1\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n", 888, 1, 0, 1,
+                 0.001, 32766, 0, 0},
+        ReadCase{"BadValueThenGood", "888\r\nx\r\n0\r\n20\r\nfast\r\n4095\r\n-1\r\n", 888, 0, 0, 20,
+                 0, 4095, -1, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SettingsRead, MissingFileReportsFileNotFound) {
@@ -174,10 +188,13 @@ TEST_P(SettingsWrite, SevenLinesWithCrLf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsWrite,
-    ::testing::Values(WriteCase{888, 1, 0, 1, 0.001, 32766, 0, "888\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n"},
-                      WriteCase{632, -1, -1, 50, 1000, 4095, -1, "632\r\n-1\r\n-1\r\n50\r\n1000.000\r\n4095\r\n-1\r\n"},
-                      WriteCase{956, 0, 0, 20, 0.0004, 8191, 0, "956\r\n0\r\n0\r\n20\r\n0.000\r\n8191\r\n0\r\n"},
-                      WriteCase{888, 1, 0, 3, 0.05, 16383, -1, "888\r\n1\r\n0\r\n3\r\n0.050\r\n16383\r\n-1\r\n"}));
+    ::testing::Values(
+        WriteCase{888, 1, 0, 1, 0.001, 32766, 0, "888\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n"},
+        WriteCase{632, -1, -1, 50, 1000, 4095, -1,
+                  "632\r\n-1\r\n-1\r\n50\r\n1000.000\r\n4095\r\n-1\r\n"},
+        WriteCase{956, 0, 0, 20, 0.0004, 8191, 0, "956\r\n0\r\n0\r\n20\r\n0.000\r\n8191\r\n0\r\n"},
+        WriteCase{888, 1, 0, 3, 0.05, 16383, -1,
+                  "888\r\n1\r\n0\r\n3\r\n0.050\r\n16383\r\n-1\r\n"}));
 
 TEST(SettingsWrite, RestoresThePortRegisters) {
   TestRig rig;
@@ -214,7 +231,8 @@ TEST(SettingsWrite, FromTheActiveChannelAndBackIntoBoth) {
 }
 
 TEST(SettingsWrite, PeriodsRoundTrip) {
-  for (double period : {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 1000.0, 99000.0}) {
+  for (double period :
+       {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 1000.0, 99000.0}) {
     TestRig rig;
     rig.Start();
     rig.P->Channels[1].SamplePeriodMs = RoundToReal48(period);

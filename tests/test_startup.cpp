@@ -24,17 +24,19 @@ TEST_P(Colours, MonochromeOnlyForMAlone) {
   Program& p = *rig.P;
   p.FirstParameter = GetParam().Parameter;
   SelectColours(p);
-  const std::vector<int16_t> roles = {p.TextColour,   p.HighlightColour, p.Trace2Colour, p.HeadingColour,
-                                      p.LabelColour,  p.GraticuleColour, p.FrameColour};
+  const std::vector<int16_t> roles = {p.TextColour,    p.HighlightColour, p.Trace2Colour,
+                                      p.HeadingColour, p.LabelColour,     p.GraticuleColour,
+                                      p.FrameColour};
   const std::vector<int16_t> expected =
       GetParam().Mono ? std::vector<int16_t>(7, 7) : std::vector<int16_t>{7, 15, 14, 12, 10, 2, 3};
   EXPECT_EQ(roles, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Colours,
-                         ::testing::Values(ColourCase{"", false}, ColourCase{"M", true}, ColourCase{"m", true},
-                                           ColourCase{"MONO", false}, ColourCase{"mm", false},
-                                           ColourCase{" m", false}, ColourCase{"N", false}));
+                         ::testing::Values(ColourCase{"", false}, ColourCase{"M", true},
+                                           ColourCase{"m", true}, ColourCase{"MONO", false},
+                                           ColourCase{"mm", false}, ColourCase{" m", false},
+                                           ColourCase{"N", false}));
 
 TEST(MainSequence, FirstRunReportsTheMissingFileThenQuits) {
   TestRig rig;
@@ -91,7 +93,8 @@ TEST(MainSequence, NoDisplayEndsWithCodeOneBeforeAnythingIsDrawn) {
   rig.WriteFile(SettingsFile, "632\r\n");
   FailingFrontEnd display;
   EXPECT_EQ(RunMainSequence(*rig.P, display), 1);
-  EXPECT_EQ(rig.Console.Lines, std::vector<std::string>{"Cannot initialise EGA/EGA Emulation graphics."});
+  EXPECT_EQ(rig.Console.Lines,
+            std::vector<std::string>{"Cannot initialise EGA/EGA Emulation graphics."});
   EXPECT_TRUE(rig.Io->Log.empty());
   EXPECT_EQ(rig.Sound.Bells, 0);
   EXPECT_EQ(display.Closes, 0);

@@ -27,7 +27,9 @@ constexpr int16_t FullWindow = 500;
 constexpr int16_t PageStep = 50;
 constexpr int HostClockDigits = 2;
 
-uint8_t UpperCase(uint8_t k) { return (k >= 'a' && k <= 'z') ? static_cast<uint8_t>(k - 'a' + 'A') : k; }
+uint8_t UpperCase(uint8_t k) {
+  return (k >= 'a' && k <= 'z') ? static_cast<uint8_t>(k - 'a' + 'A') : k;
+}
 
 void FillXyColumnTable(Program& p) {
   uint32_t value = 384;
@@ -42,7 +44,9 @@ void SetPortAddresses(Program& p) {
   p.ControlPort = static_cast<uint16_t>(p.PortBase + 2);
 }
 
-void ClampActiveWindow(Program& p) { ClampWindow(p.WindowStart, p.WindowWidth, p.Active().LastSampleIndex); }
+void ClampActiveWindow(Program& p) {
+  ClampWindow(p.WindowStart, p.WindowWidth, p.Active().LastSampleIndex);
+}
 
 void ChooseBufferSize(Program& p, bool& panelDirty) {
   ShowMessage(p, "Select buffer size : (1)-4K  (2)-8K  (3)-16K  (4)-32K   ESC-Exit");

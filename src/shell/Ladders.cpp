@@ -16,9 +16,8 @@ struct PeriodStep {
   double Longer, Shorter;
 };
 constexpr PeriodStep PeriodLadder[] = {
-    {1, 0.002, 0.001},  {2, 0.005, 0.001}, {5, 0.01, 0.002},  {10, 0.02, 0.005},
-    {20, 0.05, 0.01},   {50, 0.1, 0.02},   {100, 0.2, 0.05},  {200, 0.5, 0.1},
-    {500, 1.0, 0.2},    {1000, 1.0, 0.5},
+    {1, 0.002, 0.001}, {2, 0.005, 0.001}, {5, 0.01, 0.002}, {10, 0.02, 0.005}, {20, 0.05, 0.01},
+    {50, 0.1, 0.02},   {100, 0.2, 0.05},  {200, 0.5, 0.1},  {500, 1.0, 0.2},   {1000, 1.0, 0.5},
 };
 constexpr double LoggingPeriodMs = 2.0;  // longer periods come from data logging or a file
 constexpr double TopPeriodMs = 1.0, BottomPeriodMs = 0.001;
@@ -100,9 +99,12 @@ void StepChannelAndDisplay(int16_t& activeChannel, uint8_t& displayMode) {
 
 uint16_t NextPortBase(uint16_t base) {
   switch (base) {
-    case Lpt1Base: return Lpt2Base;
-    case Lpt2Base: return MdpaBase;
-    default: return Lpt1Base;
+    case Lpt1Base:
+      return Lpt2Base;
+    case Lpt2Base:
+      return MdpaBase;
+    default:
+      return Lpt1Base;
   }
 }
 

@@ -106,7 +106,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& out, std::string& 
       script += text;
       haveScript = true;
     } else if (name == "--port") {
-      if (!ParsePort(value, out)) return bad("expected sim, ppdev[:DEVICE] or io, got '" + value + "'");
+      if (!ParsePort(value, out))
+        return bad("expected sim, ppdev[:DEVICE] or io, got '" + value + "'");
     } else if (name == "--port-trace") {
       if (!needValue()) return bad("needs a file name");
       out.PortTrace = value;

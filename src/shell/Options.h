@@ -23,7 +23,7 @@ struct Options {
   bool VirtualClock = false;
   LocalDateTime VirtualStart = DefaultVirtualStart();
   std::array<std::string, 3> PrinterPaths;  // empty: LPTn.PRN in the current directory
-  std::string Screenshot;  // empty: none
+  std::string Screenshot;                   // empty: none
   std::vector<std::string> Parameters;
 };
 

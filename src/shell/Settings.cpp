@@ -133,11 +133,10 @@ void SaveSettingsAndRelease(Program& p) {
   file.Rewrite(SettingsFile);
   CheckIoResultAtQuit(p);
   if (p.IoFailed) return;
-  const std::string lines[] = {
-      std::to_string(p.PortBase),         std::to_string(p.GraticuleOn),
-      std::to_string(p.HostTrigger),      std::to_string(ch.FullScaleVolts),
-      RealText(ch.SamplePeriodMs),        std::to_string(ch.LastSampleIndex),
-      std::to_string(ch.StopMode)};
+  const std::string lines[] = {std::to_string(p.PortBase),    std::to_string(p.GraticuleOn),
+                               std::to_string(p.HostTrigger), std::to_string(ch.FullScaleVolts),
+                               RealText(ch.SamplePeriodMs),   std::to_string(ch.LastSampleIndex),
+                               std::to_string(ch.StopMode)};
   for (const std::string& line : lines) {
     file.WriteLine(line);
     CheckIoResultAtQuit(p);
