@@ -7,14 +7,6 @@
 
 #include "Preview.h"
 
-// The interpreter is compiled into this target rather than taken from the
-// preview library, so that the fuzzer's coverage and AddressSanitizer
-// instrumentation see every read it makes of the input.
-#include "../tools/print_preview/EscPInterpreter.cpp"
-#include "../tools/print_preview/Paper.cpp"
-#include "../tools/print_preview/PclInterpreter.cpp"
-#include "../tools/print_preview/Preview.cpp"
-
 using namespace virn::preview;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
