@@ -405,6 +405,9 @@ class DosFileHandle {
       return;
     }
     out_.insert(out_.end(), data, data + count);
+    // A printer gets every block at once, so its failure (out of paper, off
+    // line) is reported on the block that met it.
+    if (device_) Flush();
   }
 
   void Close() {

@@ -108,19 +108,35 @@ void Surface::Line(int x1, int y1, int x2, int y2) {
 
   uint8_t* page = pages_[activePage_].data();
   const uint8_t colour = static_cast<uint8_t>(colour_);
-  const __int128 absMinor = std::llabs(dMinor);
+  const long long absMinor = std::llabs(dMinor);
+  // Minor offset of step i: (2 * absMinor * i + steps) div (2 * steps), the
+  // nearest one with halves rounded away from the start. One division finds
+  // it for the first visited step; an error term follows it from there (it
+  // grows by at most one per step, since absMinor <= steps).
+  const long long twoSteps = 2 * steps;
+  long long offset = 0, remainder = 0;
+  if (steps != 0) {
+    const __int128 numerator = 2 * (__int128)absMinor * first + steps;
+    offset = (long long)(numerator / twoSteps);
+    remainder = (long long)(numerator % twoSteps);
+  }
+  const bool solid = linePattern_ == 0xFFFF;
   bool drawn = false;
   for (long long i = first; i <= last; ++i) {
-    if (!(linePattern_ >> (i & 15) & 1)) continue;
-    // Nearest minor offset, halves rounded away from the start.
-    const long long offset =
-        steps == 0 ? 0 : (long long)((2 * absMinor * i + steps) / (2 * (__int128)steps));
-    const long long major = major0 + i * majorStep;
-    const long long minor = minor0 + offset * minorStep;
-    const long long x = xMajor ? major : minor, y = xMajor ? minor : major;
-    if (x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight) continue;
-    page[y * ScreenWidth + x] = colour;
-    drawn = true;
+    if (solid || (linePattern_ >> (i & 15) & 1)) {
+      const long long major = major0 + i * majorStep;
+      const long long minor = minor0 + offset * minorStep;
+      const long long x = xMajor ? major : minor, y = xMajor ? minor : major;
+      if (x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight) {
+        page[y * ScreenWidth + x] = colour;
+        drawn = true;
+      }
+    }
+    remainder += 2 * absMinor;
+    if (steps != 0 && remainder >= twoSteps) {
+      remainder -= twoSteps;
+      ++offset;
+    }
   }
   if (drawn) ++versions_[activePage_];
 }
