@@ -61,11 +61,29 @@ TEST(CommandLoop, BufferSizeOneMovesALateWindowIntoTheShortRecord) {
   EXPECT_EQ(rig.P->WindowStart, 3595);
 }
 
+// The trace window of page 0, pixel by pixel.
+std::vector<uint8_t> TraceWindow(const TestRig& rig) {
+  std::vector<uint8_t> window;
+  for (int y = 1; y <= 256; ++y)
+    for (int x = 1; x <= 500; ++x) window.push_back(rig.Screen.Pixel(0, x, y));
+  return window;
+}
+
 TEST(CommandLoop, BufferSizeClampsBeforeDrawingANarrowLateWindow) {
+  // Dual display, so channel 2's samples show where B drew the window from.
   TestRig rig;
-  RunKeys(rig, Repeat("-", 9) + "{END}B7Q");  // 50 wide at 32716, then 500 wide
+  rig.Start();
+  for (int i = 0; i < SampleBlockSize; ++i)
+    rig.P->Channels[2].SampleBuffer[i] = static_cast<uint8_t>(i * 7);
+  std::vector<std::vector<uint8_t>> shots;
+  rig.Keys->SetShotHandler([&](const std::string&) { shots.push_back(TraceWindow(rig)); });
+  // 50 wide at 32716, then B makes it 500 wide: drawn from 32266 at once.
+  rig.Type("WW" + Repeat("-", 9) + "{END}B7{SHOT:a}{ENTER}{SHOT:b}Q");
+  CommandLoop(*rig.P);
   EXPECT_EQ(rig.P->WindowWidth, 500);
   EXPECT_EQ(rig.P->WindowStart, 32266);
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_TRUE(shots[0] == shots[1]) << "B drew the window the next pass shows";
 }
 
 struct BufferCase {
@@ -295,12 +313,7 @@ TEST(CommandLoop, NavigationLeavesTheTraceUntilEnter) {
   for (int i = 0; i < SampleBlockSize; ++i)
     rig.P->Channels[1].SampleBuffer[i] = static_cast<uint8_t>(i);
   std::vector<std::vector<uint8_t>> shots;
-  rig.Keys->SetShotHandler([&](const std::string&) {
-    std::vector<uint8_t> window;
-    for (int y = 1; y <= 256; ++y)
-      for (int x = 1; x <= 500; ++x) window.push_back(rig.Screen.Pixel(0, x, y));
-    shots.push_back(window);
-  });
+  rig.Keys->SetShotHandler([&](const std::string&) { shots.push_back(TraceWindow(rig)); });
   rig.Type("{SHOT:a}]{SHOT:b}{ENTER}{SHOT:c}Q");
   CommandLoop(*rig.P);
   ASSERT_EQ(shots.size(), 3u);

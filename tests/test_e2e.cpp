@@ -189,7 +189,10 @@ TEST_F(E2e, SdlWindowUnderXvfb) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "xvfb-run is missing";
   std::ofstream(dir_ / "MORBVIRN.CFG", std::ios::binary) << Defaults;
-  RunResult r = Run({"--clock=virtual", "--keys=Q"}, "timeout 120 xvfb-run -a ");
+  // The system's display libraries keep a few allocations to the end, which
+  // the leak checker of a sanitizer build would count against the program.
+  const std::string noLeakCheck = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
+  RunResult r = Run({"--clock=virtual", "--keys=Q"}, noLeakCheck + "timeout 120 xvfb-run -a ");
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_NE(r.Out.find("VIRN terminated correctly."), std::string::npos);
 }
