@@ -416,14 +416,15 @@ TEST_F(DosFilesTest, PrintersAreWrittenDirectly) {
   EXPECT_EQ(F().IoResult(), 0);
   EXPECT_EQ(Get("LPT1.PRN"), "\x1b" "E");  // truncated and written in place
 
-  // A device that fails when the buffer is flushed: the close reports it.
+  // A printer gets each write at once, so the write that meets a full
+  // device is the one that reports it.
   TextFile full(F());
   full.Rewrite("LPT3");
   EXPECT_EQ(F().IoResult(), 0);
   full.WriteLine("page");
-  EXPECT_EQ(F().IoResult(), 0);
-  full.Close();
   EXPECT_EQ(F().IoResult(), DosError::OutOfPaper);
+  full.Close();
+  EXPECT_EQ(F().IoResult(), 0);
 }
 
 }  // namespace
