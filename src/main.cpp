@@ -12,6 +12,7 @@
 #include "platform/Png.h"
 #include "platform/Port.h"
 #include "platform/PortBackends.h"
+#include "platform/Signals.h"
 #include "platform/Surface.h"
 #include "shell/Options.h"
 #include "shell/Program.h"
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
   state.FirstParameter = options.Parameters.empty() ? "" : options.Parameters.front();
   program = &state;
 
+  InstallQuitSignals();
   const int exitCode = RunMainSequence(state, display);
   program = nullptr;
   if (traceFile) std::fclose(traceFile);
