@@ -12,6 +12,7 @@
 #include "platform/Png.h"
 #include "platform/Port.h"
 #include "platform/PortBackends.h"
+#include "platform/PortScan.h"
 #include "platform/Signals.h"
 #include "platform/Surface.h"
 #include "shell/Options.h"
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
   }
   if (options.Version) {
     std::fputs(VersionText().c_str(), stdout);
+    return 0;
+  }
+  if (options.Scan) {
+    std::fputs(FormatPortScan(ScanParallelPorts("/proc", "/dev")).c_str(), stdout);
     return 0;
   }
 

@@ -86,6 +86,9 @@ bool ParseOptions(int argc, const char* const* argv, Options& out, std::string& 
     if (name == "--help" || name == "--version") {
       if (hasValue) return bad("takes no value");
       (name == "--help" ? out.Help : out.Version) = true;
+    } else if (name == "--scan") {
+      if (hasValue) return bad("takes no value");
+      out.Scan = true;
     } else if (name == "--video") {
       if (value == "sdl")
         out.Headless = false;
@@ -150,6 +153,8 @@ std::string HelpText() {
       "Options:\n"
       "  --help               print this help and exit\n"
       "  --version            print the version and exit\n"
+      "  --scan               list the parallel ports, their access and how to\n"
+      "                       get it, and exit\n"
       "  --video=sdl|none     SDL2 window (default), or no window at all\n"
       "  --keys=SCRIPT        keys typed in order (see below)\n"
       "  --keys-file=FILE     the key script read from FILE\n"

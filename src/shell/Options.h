@@ -13,6 +13,7 @@ namespace virn {
 
 struct Options {
   bool Help = false, Version = false;
+  bool Scan = false;      // --scan: list the machine's parallel ports and exit
   bool Headless = false;  // --video=none
   std::vector<ScriptItem> Keys;
   enum class PortKind { Sim, Ppdev, Io } Port = PortKind::Sim;
