@@ -27,7 +27,11 @@ void InstallQuitSignals() {
   struct sigaction action {};
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: a call blocked on a device that never answers (a printer
+  // that nobody reads) gives up with EINTR, so the quit is seen at the next
+  // keyboard access instead of waiting on that device for ever. Our own
+  // loops over read and write retry EINTR themselves.
+  action.sa_flags = 0;
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &action, nullptr);
 }
 
