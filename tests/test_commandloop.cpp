@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "TestRig.h"
 #include "shell/CommandLoop.h"
@@ -362,7 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodCase{0.5, 1.0, 0.2}, PeriodCase{1.0, 1.0, 0.5}, PeriodCase{5000, 1.0, 0.001},
         PeriodCase{1000, 1.0, 0.001}, PeriodCase{2.0, 1.0, 0.001}, PeriodCase{2.0001, 1.0, 0.001},
         PeriodCase{0.0004, 1.0, 0.001}, PeriodCase{0.003, 1.0, 0.001},
-        PeriodCase{0.0014, 0.002, 0.001}, PeriodCase{0, 1.0, 0.001}, PeriodCase{-1, 1.0, 0.001}));
+        PeriodCase{0.0014, 0.002, 0.001}, PeriodCase{0, 1.0, 0.001}, PeriodCase{-1, 1.0, 0.001},
+        PeriodCase{-1e30, 1.0, 0.001}, PeriodCase{-1.7e38, 1.0, 0.001},
+        PeriodCase{std::numeric_limits<double>::quiet_NaN(), 1.0, 0.001}));
 
 TEST(Ladders, WidthLadder) {
   int16_t w = 500;

@@ -21,13 +21,18 @@ constexpr PeriodStep PeriodLadder[] = {
 };
 constexpr double LoggingPeriodMs = 2.0;  // longer periods come from data logging or a file
 constexpr double TopPeriodMs = 1.0, BottomPeriodMs = 0.001;
+constexpr double LadderSearchLimit = 1e9;  // |n| beyond it matches no step
 
 constexpr int16_t FullWindow = 500;
 constexpr int16_t FineStep = 50, CoarseStep = 500;
 constexpr int16_t NarrowestWindow = 50;
 
 const PeriodStep* FindPeriod(double periodMs) {
-  const long n = RoundHalfEven(RoundToReal48(periodMs * 1000.0));
+  // A period far below the ladder (a large negative value from a settings
+  // file, or not a number) has no integer n: it is "any other n".
+  const double micro = RoundToReal48(periodMs * 1000.0);
+  if (!(micro > -LadderSearchLimit && micro < LadderSearchLimit)) return nullptr;
+  const long n = RoundHalfEven(micro);
   for (const PeriodStep& step : PeriodLadder)
     if (step.Micro == n) return &step;
   return nullptr;
