@@ -10,6 +10,8 @@
 #include "AdapterPorts.h"
 #include "adapter/Capture.h"
 #include "adapter/PortLines.h"
+#include "adapter/Protocol.h"
+#include "platform/Clock.h"
 #include "shell/Program.h"
 
 namespace virn::test {
@@ -92,13 +94,20 @@ TEST_F(CaptureTest, OneShotInStopModeReadsTheRingFromItsOldestSample) {
   ExpectIdleLines();
 }
 
-TEST_F(CaptureTest, StopModeGuardRefusesWithoutTouchingALine) {
+struct GuardCase {
+  bool OneShot;
+  int16_t LastSampleIndex;
+};
+
+class StopModeGuard : public CaptureTest, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(StopModeGuard, RefusesWithoutTouchingALine) {
   Ch().StopMode = -1;
-  Ch().LastSampleIndex = 4095;
+  Ch().LastSampleIndex = GetParam().LastSampleIndex;
   for (int i = 0; i < SampleBlockSize; ++i) Ch().SampleBuffer[i] = static_cast<uint8_t>(i);
   P().WindowStart = 123;
   const std::string shown = MessageAtFirstKeyAccess("k");
-  UpdateCapture(P(), true);
+  UpdateCapture(P(), GetParam().OneShot);
   EXPECT_NE(shown.find("Stop mode will only work with a 32KB buffer size. Select 'B' to change."),
             std::string::npos)
       << shown;
@@ -108,6 +117,11 @@ TEST_F(CaptureTest, StopModeGuardRefusesWithoutTouchingALine) {
   for (int i = 0; i < SampleBlockSize; ++i) ASSERT_EQ(Ch().SampleBuffer[i], static_cast<uint8_t>(i));
   EXPECT_EQ(s.Rig.TextAt(0, MessageRow, 1, 80), Blank80());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, StopModeGuard,
+                         ::testing::Values(GuardCase{false, 4095}, GuardCase{true, 4095},
+                                           GuardCase{false, 8191}, GuardCase{true, 8191},
+                                           GuardCase{false, 16383}, GuardCase{true, 16383}));
 
 // Watches the spinner cell each time the adapter is armed.
 class ArmSpy : public Port {
@@ -239,6 +253,65 @@ TEST_F(LogTest, StopsAtTheRecordLength) {
   LogData(P());
   ExpectLogged(4095);
   EXPECT_EQ(Ch().SamplePeriodMs, -1000);
+}
+
+// Data-register writes with the time of the shared clock at each.
+class TimedDataWrites : public Port {
+ public:
+  TimedDataWrites(Port& inner, TickClock& clock) : inner_(inner), clock_(clock) {}
+  uint8_t In(uint16_t address) override { return inner_.In(address); }
+  void Out(uint16_t address, uint8_t value) override {
+    if (address == Lpt1Base + DataOffset) Writes.push_back({clock_.Seconds(), value});
+    inner_.Out(address, value);
+  }
+  struct Write {
+    double Seconds;
+    uint8_t Value;
+  };
+  std::vector<Write> Writes;
+
+ private:
+  Port& inner_;
+  TickClock& clock_;
+};
+
+TEST_F(LogTest, HostTriggerInStopModeHoldsOffForTheRecordAtTheNewPeriod) {
+  // 1 s clock: the period becomes 1000 ms before the trigger, so the hold-off
+  // is 4095 x 1000 x 0.001 + 0.11 s = 74559 ticks, not the 2 ticks of the
+  // 0.001 ms period the channel had.
+  Ch().StopMode = -1;
+  Ch().LastSampleIndex = 4095;  // no STOP-mode guard in data logging
+  P().HostTrigger = -1;
+  P().HostClockSeconds = 1;
+  AdapterIdle(P());  // as the command loop leaves the lines
+  TimedDataWrites spy(*s.Sim, *s.Rig.Clock);
+  s.Forward.Inner = &spy;
+  s.Rig.Type("{WAIT:4200}{ESC}");
+  LogData(P());
+  size_t low = 0;
+  while (low < spy.Writes.size() && (spy.Writes[low].Value & HostTriggerLines) != 0) ++low;
+  ASSERT_LT(low + 1, spy.Writes.size());
+  const auto& high = spy.Writes[low + 1];
+  ASSERT_EQ(high.Value & HostTriggerLines, HostTriggerLines) << "the next data write raises D3 and D5";
+  const double held = high.Seconds - spy.Writes[low].Seconds;
+  // n ticks last between n - 1 and n tick periods.
+  EXPECT_NEAR(held * BiosTicksPerSecond, 74558.5, 0.55);
+}
+
+TEST_F(LogTest, StopModeAloneGivesNoHostTrigger) {
+  Ch().StopMode = -1;
+  Ch().LastSampleIndex = 4095;
+  P().HostClockSeconds = 1;
+  AdapterIdle(P());
+  Log().clear();
+  s.Rig.Type("{WAIT:2.5}{ESC}");
+  LogData(P());
+  for (const PortAccess& a : Log()) {
+    if (a.Write && a.Address == Lpt1Base + DataOffset) {
+      ASSERT_EQ(a.Value & D5HostTrigger, 0);
+    }
+  }
+  ExpectLogged(3);
 }
 
 TEST_F(LogTest, RefusesWithoutAClockRate) {
