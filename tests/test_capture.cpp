@@ -94,6 +94,45 @@ TEST_F(CaptureTest, OneShotInStopModeReadsTheRingFromItsOldestSample) {
   ExpectIdleLines();
 }
 
+TEST(CaptureTrace, OneShotInStartModeRegisterByRegister) {
+  // Ready at the first poll; every status read 0x7F (sample 0xFF).
+  ScriptedStatusPort port;
+  TestRig rig(&port);
+  rig.Start();
+  Program& p = *rig.P;
+  p.Active().LastSampleIndex = 4095;
+  port.Data = IdleData;
+  port.Control = IdleControl;
+  rig.Io->Log.clear();
+  UpdateCapture(p, true);
+
+  constexpr uint16_t D = Lpt1Base + DataOffset, S = Lpt1Base + StatusOffset, C = Lpt1Base + ControlOffset;
+  std::vector<PortAccess> x;
+  auto add = [&](std::initializer_list<PortAccess> accesses) { x.insert(x.end(), accesses); };
+  auto samples = [&](int count) {
+    for (int i = 0; i < count; ++i)
+      add({Wr(D, 0x88), Rd(S, 0x7F), Wr(C, 0x07), Wr(D, 0x89), Rd(S, 0x7F), Wr(C, 0x06)});
+  };
+  // Arm: reset pulse, then D1 = 1, D6 = D7 = 0.
+  add({Rd(D, 0xCA), Rd(C, 0x06), Wr(D, 0xCA), Wr(C, 0x04), Wr(D, 0x8A), Wr(C, 0x06), Rd(D, 0x8A), Wr(D, 0x0A)});
+  add({Rd(S, 0x7F)});  // ready
+  // The window: samples 0 to WindowWidth + 1.
+  add({Rd(D, 0x0A), Wr(D, 0x88), Rd(D, 0x88), Rd(C, 0x06), Wr(D, 0xC8), Wr(C, 0x04), Wr(D, 0x88), Wr(C, 0x06),
+       Rd(D, 0x88), Rd(C, 0x06)});
+  samples(502);
+  // Finish: reset pulse, the whole record, reset pulse, idle.
+  add({Rd(D, 0x89), Rd(C, 0x06), Wr(D, 0xC9), Wr(C, 0x04), Wr(D, 0x89), Wr(C, 0x06)});
+  add({Rd(D, 0x89), Wr(D, 0x89), Rd(D, 0x89), Rd(C, 0x06), Wr(D, 0xC9), Wr(C, 0x04), Wr(D, 0x89), Wr(C, 0x06),
+       Rd(D, 0x89), Rd(C, 0x06)});
+  samples(4096);
+  add({Rd(D, 0x89), Rd(C, 0x06), Wr(D, 0xC9), Wr(C, 0x04), Wr(D, 0x89), Wr(C, 0x06)});
+  add({Wr(C, 0x06), Wr(D, 0xCA)});
+  ASSERT_EQ(rig.Io->Log.size(), x.size());
+  for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(rig.Io->Log[i], x[i]) << "access " << i;
+  for (int i = 0; i <= 4095; ++i) ASSERT_EQ(p.Active().SampleBuffer[i], 0xFF) << i;
+  EXPECT_EQ(p.Active().SampleBuffer[4096], 0);
+}
+
 struct GuardCase {
   bool OneShot;
   int16_t LastSampleIndex;
