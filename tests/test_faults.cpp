@@ -179,13 +179,15 @@ std::string Acknowledgements() {
   return keys;
 }
 
-// Runs the command once on a fresh rig; `failAt` 0 runs it cleanly.
-Outcome Execute(const Command& c, int failAt, int error) {
+// Runs the command once on a fresh rig; `failAt` 0 runs it cleanly. Without
+// `acknowledge` the operator closes the window at the first key the command
+// waits for after its dialogue.
+Outcome Execute(const Command& c, int failAt, int error, bool acknowledge = true) {
   TestRig rig;
   Outcome r;
   std::vector<std::string> lines;
   rig.Keys->SetShotHandler([&](const std::string&) { lines.push_back(Trimmed(rig.TextAt(0, MessageRow, 1, 80))); });
-  rig.Type(c.Keys + Acknowledgements());
+  rig.Type(c.Keys + (acknowledge ? Acknowledgements() : "{WAIT:1000}"));
   int operations = 0;
   if (c.AtStart) {
     WriteFixtures(rig);
@@ -424,6 +426,29 @@ TEST_P(FaultTable, EveryOperationFailsInTurn) {
                  std::to_string(clean.Operations) + " with " + std::strerror(error));
     CheckFailedRun(c, clean, Execute(c, failAt, error), failAt, error);
     if (HasFailure()) return;  // one broken case tells it; the rest would repeat it
+  }
+}
+
+// The operator closes the window while the report of the failure waits for
+// its key: the command is left, and still no temporary stays and no old file
+// is lost. One errno is enough: the path does not depend on it.
+TEST(FaultWindowClosed, AtTheReport) {
+  for (const Command& c : Commands) {
+    const Outcome clean = Execute(c, 0, 0);
+    const bool print = c.Target == Kind::Device;
+    for (int failAt = 1; failAt <= clean.Operations; ++failAt) {
+      SCOPED_TRACE(std::string(c.Name) + " fails at operation " + std::to_string(failAt));
+      const Outcome r = Execute(c, failAt, EIO, false);
+      EXPECT_EQ(r.Bells, 1);
+      Files expected = ExpectedFiles(c, clean, r, failAt);
+      Files after = r.After;
+      if (print) {  // the dump is left where the report stood: its output is not compared
+        for (Files* files : {&expected, &after})
+          for (auto& [name, bytes] : *files) bytes = name.ends_with(".PRN") ? "" : bytes;
+      }
+      EXPECT_EQ(after, expected);
+      if (HasFailure()) return;
+    }
   }
 }
 
