@@ -85,6 +85,31 @@ void Surface::Line(int x1, int y1, int x2, int y2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
+  const bool solid = linePattern_ == 0xFFFF;
+  uint8_t* page = pages_[activePage_].data();
+  const uint8_t colour = static_cast<uint8_t>(colour_);
+
+  // Solid verticals and horizontals, the bulk of a decimated trace and of the
+  // frames, are plain runs of pixels.
+  if (solid && x1 == x2) {
+    if (x1 < 0 || x1 >= ScreenWidth) return;
+    const int top = std::max(y1, 0), bottom = std::min(y2, ScreenHeight - 1);
+    if (top > bottom) return;
+    uint8_t* pixel = page + top * ScreenWidth + x1;
+    for (int y = top; y <= bottom; ++y, pixel += ScreenWidth) *pixel = colour;
+    ++versions_[activePage_];
+    return;
+  }
+  if (solid && y1 == y2) {
+    if (y1 < 0 || y1 >= ScreenHeight) return;
+    const int left = std::max(std::min(x1, x2), 0);
+    const int right = std::min(std::max(x1, x2), ScreenWidth - 1);
+    if (left > right) return;
+    std::fill(page + y1 * ScreenWidth + left, page + y1 * ScreenWidth + right + 1, colour);
+    ++versions_[activePage_];
+    return;
+  }
+
   const long long dx = (long long)x2 - x1, dy = (long long)y2 - y1;
   const bool xMajor = std::llabs(dx) >= std::llabs(dy);
   const long long major0 = xMajor ? x1 : y1, minor0 = xMajor ? y1 : x1;
@@ -92,6 +117,33 @@ void Surface::Line(int x1, int y1, int x2, int y2) {
   const long long steps = std::llabs(dMajor);
   const int majorStep = dMajor < 0 ? -1 : 1, minorStep = dMinor < 0 ? -1 : 1;
   const long long majorLimit = (xMajor ? ScreenWidth : ScreenHeight) - 1;
+  const long long absMinor = std::llabs(dMinor);
+  const long long twoSteps = 2 * steps;
+
+  // A line with both endpoints on the screen is walked with a pointer: one
+  // step along the major axis per pixel, one along the minor axis whenever
+  // the error term passes a whole pixel (the nearest minor position, halves
+  // rounded away from the start).
+  if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
+    const long majorDelta = xMajor ? majorStep : majorStep * ScreenWidth;
+    const long minorDelta = xMajor ? minorStep * ScreenWidth : minorStep;
+    long pixel = (long)y1 * ScreenWidth + x1;
+    long long remainder = steps;
+    bool drawn = false;
+    for (long long i = 0; i <= steps; ++i, pixel += majorDelta) {
+      if (solid || (linePattern_ >> (i & 15) & 1)) {
+        page[pixel] = colour;
+        drawn = true;
+      }
+      remainder += 2 * absMinor;
+      if (remainder >= twoSteps) {
+        remainder -= twoSteps;
+        pixel += minorDelta;
+      }
+    }
+    if (drawn) ++versions_[activePage_];
+    return;
+  }
 
   // Steps i whose major coordinate major0 + i * majorStep lies in [0, majorLimit].
   long long first, last;
@@ -106,21 +158,15 @@ void Surface::Line(int x1, int y1, int x2, int y2) {
   last = std::min(last, steps);
   if (first > last) return;
 
-  uint8_t* page = pages_[activePage_].data();
-  const uint8_t colour = static_cast<uint8_t>(colour_);
-  const long long absMinor = std::llabs(dMinor);
-  // Minor offset of step i: (2 * absMinor * i + steps) div (2 * steps), the
-  // nearest one with halves rounded away from the start. One division finds
-  // it for the first visited step; an error term follows it from there (it
-  // grows by at most one per step, since absMinor <= steps).
-  const long long twoSteps = 2 * steps;
-  long long offset = 0, remainder = 0;
-  if (steps != 0) {
+  // Minor offset of step i: (2 * absMinor * i + steps) div (2 * steps). One
+  // division finds it for the first visited step; an error term follows it
+  // from there (it grows by at most one per step, since absMinor <= steps).
+  long long offset = 0, remainder = steps;
+  if (steps != 0 && first != 0) {
     const __int128 numerator = 2 * (__int128)absMinor * first + steps;
     offset = (long long)(numerator / twoSteps);
     remainder = (long long)(numerator % twoSteps);
   }
-  const bool solid = linePattern_ == 0xFFFF;
   bool drawn = false;
   for (long long i = first; i <= last; ++i) {
     if (solid || (linePattern_ >> (i & 15) & 1)) {
