@@ -1,6 +1,7 @@
 // The trace renderer: stretching, decimation, Dual and XY plots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -132,6 +133,70 @@ TEST(Trace, DecimationVerticalRule) {
     for (int y = PlotTop; y <= PlotBottom; ++y)
       if (t.At(0, 1, y) != 0) rows.insert(y);
     EXPECT_EQ(rows, c.Rows) << c.Width << " group starting " << int(c.Group[0]);
+  }
+}
+
+// The decimated trace is the pixels of its segments: every connector and
+// every vertical drawn with Line, channel 1 first, as the plain reading of
+// the rule gives them, compared over random records.
+void DrawDecimatedBySegments(Program& p, Surface& s, int start, int width) {
+  const int step = width / 500;
+  for (int c = 1; c <= 2; ++c) {
+    if (c != p.ActiveChannel && p.DisplayMode != 1) continue;
+    const uint8_t* S = p.Channels[c].SampleBuffer.get();
+    s.SetColor(c == 1 ? p.HighlightColour : p.Trace2Colour);
+    int col = 1;
+    for (int i = start; i <= start + width - step; i += step, ++col) {
+      if (i != start) s.Line(col - 1, 256 - S[i - 1], col, 256 - S[i]);
+      uint8_t min = S[i], max = S[i], v = S[i];
+      for (int j = i + 1; j < i + step; ++j) {
+        v = S[j];
+        if (v > max)
+          max = v;
+        else if (v < min)
+          min = v;
+      }
+      if (max - min >= 2 || (max - min == 1 && S[i] == v)) s.Line(col, 256 - min, col, 256 - max);
+    }
+  }
+}
+
+TEST(Trace, DecimatedTraceIsThePixelsOfItsSegments) {
+  struct Case {
+    int Width, Start, Mode, Active, Spread;
+  } cases[] = {{1000, 0, 0, 1, 3},   {1000, 5, 1, 2, 255}, {1500, 17, 0, 2, 6},
+               {2000, 3, 1, 1, 2},   {4000, 0, 0, 1, 40},  {10000, 99, 1, 1, 255},
+               {32000, 1, 1, 2, 9},  {32000, 0, 0, 1, 1},  {5000, 27000, 1, 1, 120}};
+  uint32_t noise = 12345;
+  for (const Case& c : cases) {
+    TraceRig t;
+    t.P.WindowWidth = static_cast<int16_t>(c.Width);
+    t.P.WindowStart = static_cast<int16_t>(c.Start);
+    t.P.DisplayMode = static_cast<uint8_t>(c.Mode);
+    t.P.ActiveChannel = static_cast<int16_t>(c.Active);
+    for (int ch = 1; ch <= 2; ++ch) {
+      int level = 128;
+      for (int i = 0; i < SampleBlockSize; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        // A random walk with occasional jumps: flat groups, one-level steps
+        // and long verticals all occur.
+        if ((noise >> 24) < 8)
+          level = static_cast<int>(noise >> 8) & 255;
+        else
+          level = std::clamp(level + static_cast<int>((noise >> 12) % (2 * c.Spread + 1)) - c.Spread,
+                             0, 255);
+        t.Samples(ch)[i] = static_cast<uint8_t>(level);
+      }
+    }
+    DrawTrace(t.P, 1);
+    Surface& s = t.Rig.Screen;
+    s.SetActivePage(0);
+    FillBox(t.P, PlotLeft, PlotTop, PlotRight, PlotBottom, 0);
+    DrawDecimatedBySegments(t.P, s, std::max(c.Start, 1), c.Width);
+    for (int y = PlotTop; y <= PlotBottom; ++y)
+      for (int x = PlotLeft; x <= PlotRight; ++x)
+        ASSERT_EQ(t.At(1, x, y), t.At(0, x, y))
+            << "width " << c.Width << " start " << c.Start << " at " << x << "," << y;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "display/Trace.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/Graticule.h"
@@ -57,6 +58,32 @@ void DrawStretched(Surface& s, const uint8_t* samples, int start, int end, int w
 // Dual mode means 65534 samples per drawing.
 using SampleLanes = uint8_t __attribute__((vector_size(16)));
 
+using SampleLanes8 = uint8_t __attribute__((vector_size(8)));
+using SampleLanes4 = uint8_t __attribute__((vector_size(4)));
+
+template <typename Narrow, typename Wide>
+void FoldHalves(const Wide& lo, const Wide& hi, Narrow& foldedLo, Narrow& foldedHi) {
+  Narrow a, b;
+  std::memcpy(&a, &lo, sizeof a);
+  std::memcpy(&b, reinterpret_cast<const char*>(&lo) + sizeof a, sizeof b);
+  foldedLo = b < a ? b : a;
+  std::memcpy(&a, &hi, sizeof a);
+  std::memcpy(&b, reinterpret_cast<const char*>(&hi) + sizeof a, sizeof b);
+  foldedHi = b > a ? b : a;
+}
+
+void FoldedRange(const SampleLanes& lo16, const SampleLanes& hi16, uint8_t& min, uint8_t& max) {
+  SampleLanes8 lo8, hi8;
+  FoldHalves(lo16, hi16, lo8, hi8);
+  SampleLanes4 lo4, hi4;
+  FoldHalves(lo8, hi8, lo4, hi4);
+  uint8_t lo[4], hi[4];
+  std::memcpy(lo, &lo4, sizeof lo);
+  std::memcpy(hi, &hi4, sizeof hi);
+  min = std::min({min, lo[0], lo[1], lo[2], lo[3]});
+  max = std::max({max, hi[0], hi[1], hi[2], hi[3]});
+}
+
 void GroupRange(const uint8_t* samples, int count, uint8_t& min, uint8_t& max) {
   constexpr int Lanes = sizeof(SampleLanes);
   min = max = samples[0];
@@ -71,10 +98,8 @@ void GroupRange(const uint8_t* samples, int count, uint8_t& min, uint8_t& max) {
       lo = v < lo ? v : lo;
       hi = v > hi ? v : hi;
     }
-    for (int k = 0; k < Lanes; ++k) {
-      min = std::min(min, static_cast<uint8_t>(lo[k]));
-      max = std::max(max, static_cast<uint8_t>(hi[k]));
-    }
+    // The lanes folded in halves: 16 to 8 to 4 to 2 to 1.
+    FoldedRange(lo, hi, min, max);
   }
   for (; j < count; ++j) {
     min = std::min(min, samples[j]);
@@ -82,18 +107,56 @@ void GroupRange(const uint8_t* samples, int count, uint8_t& min, uint8_t& max) {
   }
 }
 
+// Rows of the pixels a connecting segment from (x, Row(a)) to (x + 1, Row(b))
+// puts in its left and its right column. Line starts at the endpoint with the
+// smaller y and moves to the other column at step ceil(s / 2) of the s steps
+// (the nearest column, halves away from the start), so each column gets one
+// run that holds its own endpoint.
+struct ColumnRun {
+  int Top, Bottom;
+};
+
+void ConnectorRuns(int ya, int yb, ColumnRun& left, ColumnRun& right) {
+  const int half = (std::abs(yb - ya) + 1) / 2;
+  left = ya < yb ? ColumnRun{ya, ya + half - 1} : ColumnRun{yb + half, ya};
+  right = yb < ya ? ColumnRun{yb, yb + half - 1} : ColumnRun{ya + half, yb};
+}
+
 // More samples than columns: each column shows a group of `step` samples as
-// a vertical from its lowest to its highest value, joined to the group before.
+// a vertical from its lowest to its highest value, joined to the group before
+// by a segment from the last sample of that group to the first of this one.
+// All of a channel's pixels are one colour, so only their union counts: in a
+// column it is one run of rows, since the vertical (when drawn) holds both
+// connector ends of the column, and without it the two ends are the same
+// row or next to each other. Each column is therefore drawn as one vertical
+// line, the pixels the segments and verticals would have set.
 void DrawDecimated(Surface& s, const uint8_t* samples, int start, int end, int step) {
+  ColumnRun incoming{0, -1};  // the previous connector's rows in this column
   int col = PlotLeft;
   for (int i = start; i <= end && col <= PlotRight; i += step, ++col) {
-    if (i != start) DrawSegment(s, col - 1, samples[i - 1], col, samples[i]);
+    ColumnRun run = incoming;
+    auto add = [&run](ColumnRun more) {
+      if (more.Top > more.Bottom) return;
+      if (run.Top > run.Bottom) {
+        run = more;
+      } else {
+        run.Top = std::min(run.Top, more.Top);
+        run.Bottom = std::max(run.Bottom, more.Bottom);
+      }
+    };
     uint8_t min, max;
     GroupRange(samples + i, step, min, max);
     // A one-level step is drawn only when the group ends where it began.
     const int range = max - min;
-    if (range >= 2 || (range == 1 && samples[i] == samples[i + step - 1]))
-      DrawSegment(s, col, min, col, max);
+    const uint8_t last = samples[i + step - 1];
+    if (range >= 2 || (range == 1 && samples[i] == last)) add({PlotBottom - max, PlotBottom - min});
+    incoming = {0, -1};
+    if (i + step <= end && col < PlotRight) {
+      ColumnRun left;
+      ConnectorRuns(PlotBottom - last, PlotBottom - samples[i + step], left, incoming);
+      add(left);
+    }
+    if (run.Top <= run.Bottom) s.Line(col, run.Top, col, run.Bottom);
   }
 }
 
