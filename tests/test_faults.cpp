@@ -5,6 +5,7 @@
 // settings as the failure handling of the command says, and leave no file
 // in the directory but those the command writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -449,6 +450,24 @@ TEST(FaultWindowClosed, AtTheReport) {
       EXPECT_EQ(after, expected);
       if (HasFailure()) return;
     }
+  }
+}
+
+// A printer behind a pipe that nobody reads is not ready: one report, and
+// the print command returns instead of waiting in the open for a reader.
+TEST(FaultPrinterPipe, NobodyReadingIsDriveNotReady) {
+  for (const std::string& dialogue : {"13N1", "21"}) {
+    SCOPED_TRACE(dialogue);
+    TestRig rig;
+    rig.Start();
+    ASSERT_EQ(::mkfifo((rig.Dir() / "LPT1.PRN").c_str(), 0600), 0);
+    std::vector<std::string> lines;
+    rig.Keys->SetShotHandler([&](const std::string&) { lines.push_back(Trimmed(rig.TextAt(0, MessageRow, 1, 80))); });
+    rig.Type(dialogue + "{WAIT:1000}{SHOT:report}x{WAIT:1000}{SHOT:after}y");
+    PrintScreen(*rig.P);
+    EXPECT_EQ(ReadKeyCode(*rig.P), 'y');
+    EXPECT_EQ(lines, (std::vector<std::string>{Report(DosError::DriveNotReady), ""}));
+    EXPECT_EQ(rig.Sound.Bells, 2);
   }
 }
 

@@ -5,7 +5,9 @@
 // a time limit (a hang is a failure), and write nothing outside its own
 // directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,5 +197,50 @@ TEST_P(RandomOperator, RunEndsCleanlyInsideItsDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomOperator, ::testing::ValuesIn(Seeds));
+
+// Printers behind a pipe: one that nobody reads, and one whose reader goes
+// away after the first bytes. Each print is reported as a failed print and
+// the program goes on to its normal end (settings written, closing line)
+// instead of hanging in the open or dying of the broken pipe.
+class PrinterPipe : public RandomOperator {};
+
+TEST_F(PrinterPipe, NobodyReadingIsDriveNotReady) {
+  ASSERT_EQ(::mkfifo((run_ / "PIPE").c_str(), 0600), 0);
+  fs::remove(run_ / "MORBVIRN.CFG");
+  // Acknowledge "File not found", then print on both printers to the pipe.
+  const std::string script = "x" "P13N1{WAIT:1}{SHOT:laser.png}x" "P21{WAIT:1}{SHOT:dot.png}x" "Q";
+  const Exit exit = RunProgram(run_, {"--video=none", "--clock=virtual", "--keys=" + script,
+                                      "--lpt1=" + (run_ / "PIPE").string()},
+                               base_ / "stdout.txt", base_ / "stderr.txt");
+  ASSERT_FALSE(exit.TimedOut) << "the print hung on the pipe";
+  EXPECT_EQ(exit.Code, 0);
+  EXPECT_EQ(Slurp(run_ / "MORBVIRN.CFG"), "888\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n");
+  EXPECT_TRUE(fs::exists(run_ / "laser.png") && fs::exists(run_ / "dot.png"));
+}
+
+TEST_F(PrinterPipe, ReaderGoneIsAWriteError) {
+  ASSERT_EQ(::mkfifo((run_ / "PIPE").c_str(), 0600), 0);
+  // The reader is there before the print, holds only one page of the pipe,
+  // takes the first bytes and closes its end: the dump meets a broken pipe.
+  const int fd = ::open((run_ / "PIPE").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ::fcntl(fd, F_SETPIPE_SZ, 4096);
+  std::thread reader([fd] {
+    char buffer[16];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::read(fd, buffer, sizeof buffer) <= 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::close(fd);
+  });
+  const std::string script = "P21{WAIT:1}{SHOT:report.png}xQ";
+  const Exit exit = RunProgram(run_, {"--video=none", "--clock=virtual", "--keys=" + script,
+                                      "--lpt1=" + (run_ / "PIPE").string()},
+                               base_ / "stdout.txt", base_ / "stderr.txt");
+  reader.join();
+  ASSERT_FALSE(exit.TimedOut);
+  EXPECT_EQ(exit.Signal, 0) << "ended by a signal";
+  EXPECT_EQ(exit.Code, 0);
+  EXPECT_EQ(Slurp(run_ / "MORBVIRN.CFG"), Settings);
+}
 
 }  // namespace

@@ -341,9 +341,12 @@ class DosFileHandle {
     if (exists && S_ISDIR(st.st_mode)) return files_.SetResult(DosError::AccessDenied);
     if (device || (exists && !S_ISREG(st.st_mode))) {
       // A printer (or another device behind the name) is written directly.
-      const int flags = O_WRONLY | O_CLOEXEC | (exists && !S_ISREG(st.st_mode) ? 0 : O_CREAT | O_TRUNC);
+      // Non-blocking for the open only: a pipe that nobody reads refuses at
+      // once (drive not ready) instead of holding the program in the open.
+      const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | (exists && !S_ISREG(st.st_mode) ? 0 : O_CREAT | O_TRUNC);
       const int fd = ::open(path.c_str(), flags, 0666);
       if (fd < 0) return Fail(errno, true);
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       StartWriting(fd);
       return;
     }

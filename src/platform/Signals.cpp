@@ -33,6 +33,12 @@ void InstallQuitSignals() {
   // loops over read and write retry EINTR themselves.
   action.sa_flags = 0;
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &action, nullptr);
+  // A printer behind a pipe whose reader went away: the write fails (EPIPE,
+  // reported as a write error) instead of the signal ending the program.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 bool QuitSignalled() { return quitSignalled.load(); }
