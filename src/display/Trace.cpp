@@ -58,30 +58,35 @@ void DrawStretched(Surface& s, const uint8_t* samples, int start, int end, int w
 // Dual mode means 65534 samples per drawing.
 using SampleLanes = uint8_t __attribute__((vector_size(16)));
 
-using SampleLanes8 = uint8_t __attribute__((vector_size(8)));
-using SampleLanes4 = uint8_t __attribute__((vector_size(4)));
+using QuadLanes = uint64_t __attribute__((vector_size(16)));
 
-template <typename Narrow, typename Wide>
-void FoldHalves(const Wide& lo, const Wide& hi, Narrow& foldedLo, Narrow& foldedHi) {
-  Narrow a, b;
-  std::memcpy(&a, &lo, sizeof a);
-  std::memcpy(&b, reinterpret_cast<const char*>(&lo) + sizeof a, sizeof b);
-  foldedLo = b < a ? b : a;
-  std::memcpy(&a, &hi, sizeof a);
-  std::memcpy(&b, reinterpret_cast<const char*>(&hi) + sizeof a, sizeof b);
-  foldedHi = b > a ? b : a;
+SampleLanes LaneMin(SampleLanes a, SampleLanes b) { return a < b ? a : b; }
+SampleLanes LaneMax(SampleLanes a, SampleLanes b) { return a > b ? a : b; }
+
+// Each 8-byte half of the lanes moved down by `bytes`, its top filled with 0.
+SampleLanes ShiftedHalves(SampleLanes lanes, int bytes) {
+  QuadLanes quads;
+  std::memcpy(&quads, &lanes, sizeof quads);
+  quads >>= 8 * bytes;
+  std::memcpy(&lanes, &quads, sizeof lanes);
+  return lanes;
 }
 
-void FoldedRange(const SampleLanes& lo16, const SampleLanes& hi16, uint8_t& min, uint8_t& max) {
-  SampleLanes8 lo8, hi8;
-  FoldHalves(lo16, hi16, lo8, hi8);
-  SampleLanes4 lo4, hi4;
-  FoldHalves(lo8, hi8, lo4, hi4);
-  uint8_t lo[4], hi[4];
-  std::memcpy(lo, &lo4, sizeof lo);
-  std::memcpy(hi, &hi4, sizeof hi);
-  min = std::min({min, lo[0], lo[1], lo[2], lo[3]});
-  max = std::max({max, hi[0], hi[1], hi[2], hi[3]});
+// The lowest lane of lo and the highest of hi. Both are folded once in
+// halves, then packed as lo and 255 - hi side by side, so that the three
+// remaining folds (within each half) do both at once.
+void FoldedRange(SampleLanes lo, SampleLanes hi, uint8_t& min, uint8_t& max) {
+  lo = LaneMin(lo, __builtin_shufflevector(lo, lo, 8, 9, 10, 11, 12, 13, 14, 15, 8, 9, 10, 11,
+                                           12, 13, 14, 15));
+  hi = LaneMax(hi, __builtin_shufflevector(hi, hi, 8, 9, 10, 11, 12, 13, 14, 15, 8, 9, 10, 11,
+                                           12, 13, 14, 15));
+  const SampleLanes inverted = ~hi;
+  SampleLanes both = __builtin_shufflevector(lo, inverted, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19,
+                                             20, 21, 22, 23);
+  // Bytes shifted in as 0 land only in lanes that are not read.
+  for (int bytes : {4, 2, 1}) both = LaneMin(both, ShiftedHalves(both, bytes));
+  min = std::min(min, static_cast<uint8_t>(both[0]));
+  max = std::max(max, static_cast<uint8_t>(255 - both[8]));
 }
 
 void GroupRange(const uint8_t* samples, int count, uint8_t& min, uint8_t& max) {
@@ -95,10 +100,9 @@ void GroupRange(const uint8_t* samples, int count, uint8_t& min, uint8_t& max) {
     for (j = Lanes; j + Lanes <= count; j += Lanes) {
       SampleLanes v;
       std::memcpy(&v, samples + j, Lanes);
-      lo = v < lo ? v : lo;
-      hi = v > hi ? v : hi;
+      lo = LaneMin(lo, v);
+      hi = LaneMax(hi, v);
     }
-    // The lanes folded in halves: 16 to 8 to 4 to 2 to 1.
     FoldedRange(lo, hi, min, max);
   }
   for (; j < count; ++j) {
