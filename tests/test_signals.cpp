@@ -229,7 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGINT, SIGTERM,
 TEST(QuitSignal, SecondSignalEndsAtOnceWithAWholeSettingsFile) {
   const std::string saved = SettingsAfterQuit("{LEFT}Q");
   int abrupt = 0;
-  for (int gapMicroseconds : {0, 0, 200, 500, 1000, 2000, 5000}) {
+  // The first signal is seen within a key poll's sleep (up to 50 ms) and the
+  // save takes a few more: the gaps reach from before it into and past it.
+  for (int gapMicroseconds : {0, 2000, 8000, 11000, 13000, 15000, 18000, 25000, 40000, 80000}) {
     SCOPED_TRACE(gapMicroseconds);
     TempDir dir;
     dir.Write("MORBVIRN.CFG", OldSettings);
