@@ -65,20 +65,22 @@ class TempDir {
 };
 
 // The binary, run headless in `dir` with stdout and stderr in files there.
+// Everything the child needs is made before the fork, since a thread of the
+// test may be running (no allocation between fork and exec).
 pid_t Spawn(const TempDir& dir, const std::vector<std::string>& args) {
+  std::string binary = VIRN_BINARY;
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv{binary.data()};
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string cwd = dir.Path().string();
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
     const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> argv;
-    std::string binary = VIRN_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
@@ -178,7 +180,7 @@ TEST_P(QuitSignal, EndsEveryStateAsQuitDoes) {
     }
     if (c.Lpt1 == SignalCase::SlowPipe) {
       const fs::path fifo = dir.Path() / "printer";
-      reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       ASSERT_GE(reader, 0);
       fcntl(reader, F_SETPIPE_SZ, 4096);
       drain = std::thread([&] {
