@@ -176,9 +176,11 @@ class RandomOperator : public ::testing::TestWithParam<unsigned> {
 TEST_P(RandomOperator, RunEndsCleanlyInsideItsDirectory) {
   const std::string script = Operator(GetParam()).Script(KeysPerRun);
   SCOPED_TRACE("keys: " + script);
+  // LPT1 a file, LPT2 in a folder that does not exist, LPT3 a pipe nobody reads.
+  ASSERT_EQ(::mkfifo((run_ / "LPT3.PIPE").c_str(), 0600), 0);
   const std::vector<std::string> args = {
       "--video=none", "--clock=virtual", "--keys=" + script, "--lpt1=" + (run_ / "LPT1.PRN").string(),
-      "--lpt2=" + (run_ / "LPT2.PRN").string(), "--lpt3=" + (run_ / "LPT3.PRN").string()};
+      "--lpt2=" + (run_ / "missing" / "LPT2.PRN").string(), "--lpt3=" + (run_ / "LPT3.PIPE").string()};
   const std::set<std::string> parentBefore = Entries(parent_);
   const Exit exit = RunProgram(run_, args, base_ / "stdout.txt", base_ / "stderr.txt");
   const std::string out = Slurp(base_ / "stdout.txt"), err = Slurp(base_ / "stderr.txt");
