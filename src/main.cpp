@@ -25,6 +25,16 @@ namespace {
 using namespace virn;
 
 constexpr int UsageExitCode = 2;
+constexpr size_t LongestErrorLine = 200;
+
+// An option error quotes what was typed; keep it one readable line whatever
+// the value held (control characters, a huge argument).
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  if (text.size() > LongestErrorLine) text = text.substr(0, LongestErrorLine) + "...";
+  return text;
+}
 
 // Writes the --screenshot of page 0 when the program closes its display, so
 // the picture is the last screen the operator saw.
@@ -93,7 +103,7 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", OneLine(error).c_str());
     return UsageExitCode;
   }
   if (options.Help) {

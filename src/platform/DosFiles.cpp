@@ -15,6 +15,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/Signals.h"
+
 namespace virn {
 
 namespace {
@@ -70,7 +72,9 @@ int WriteAll(int fd, const char* data, size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(fd, data, count);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      // A signal that asks the program to end interrupts a printer that
+      // takes no data; the write then fails and the shutdown goes on.
+      if (errno == EINTR && !QuitSignalled()) continue;
       return errno;
     }
     if (n == 0) return ENOSPC;
