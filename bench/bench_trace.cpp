@@ -22,6 +22,8 @@
 #include "platform/Port.h"
 #include "platform/Speaker.h"
 #include "platform/Surface.h"
+#include "platform/KeyScript.h"
+#include "shell/CommandLoop.h"
 #include "shell/Program.h"
 #include "shell/Startup.h"
 
@@ -107,7 +109,33 @@ void RunUpdate(benchmark::State& state, uint8_t mode, int16_t width) {
 void BM_UpdateSingle500(benchmark::State& state) { RunUpdate(state, 0, 500); }
 void BM_UpdateDual32000(benchmark::State& state) { RunUpdate(state, 1, 32000); }
 
+// A navigation key and Enter through the command loop itself: "]" moves the
+// window and redraws the scroll bar and timing values, Enter redraws the
+// trace, menu and panel. Should cost well under a display frame (16.7 ms).
+void BM_NavigationKeyThenEnter(benchmark::State& state) {
+  constexpr int Pairs = 200;
+  TraceBench b;
+  b.P.PortBase = Lpt1Base;
+  b.P.WindowWidth = 500;
+  std::string text;
+  for (int k = 0; k < Pairs; ++k) text += k % 2 ? "[{ENTER}" : "]{ENTER}";
+  text += "Q";
+  std::vector<ScriptItem> items;
+  std::string error;
+  if (!ParseKeyScript(text, items, error)) state.SkipWithError(error.c_str());
+  BenchClock::duration spent{};
+  for (auto _ : state) {
+    b.Keys.SetScript(items);
+    const auto t0 = BenchClock::now();
+    CommandLoop(b.P);
+    spent += BenchClock::now() - t0;
+  }
+  state.counters["ms_per_key_and_enter"] =
+      std::chrono::duration<double, std::milli>(spent).count() / (double(state.iterations()) * Pairs);
+}
+
 }  // namespace
 
+BENCHMARK(BM_NavigationKeyThenEnter);
 BENCHMARK(BM_UpdateSingle500);
 BENCHMARK(BM_UpdateDual32000);
