@@ -10,27 +10,20 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "HeadlessInstance.h"
 #include "adapter/Capture.h"
 #include "adapter/PortLines.h"
 #include "adapter/Protocol.h"
 #include "display/Layout.h"
 #include "display/Trace.h"
 #include "platform/Clock.h"
-#include "platform/Console.h"
-#include "platform/DosFiles.h"
-#include "platform/FrontEnd.h"
 #include "platform/KeyScript.h"
-#include "platform/Keyboard.h"
 #include "platform/Port.h"
-#include "platform/Speaker.h"
-#include "platform/Surface.h"
 #include "shell/Program.h"
-#include "shell/Startup.h"
 #include "sim/SimAdapter.h"
 
 namespace {
@@ -56,15 +49,9 @@ class Forward : public Port {
 // the 32K record.
 struct AdapterBench {
   explicit AdapterBench(std::unique_ptr<TickClock> clock)
-      : Clock(std::move(clock)),
-        Front(MakeHeadlessFrontEnd()),
-        Keys(*Clock, *Front, Screen),
-        Files(std::filesystem::temp_directory_path(), {"/dev/null", "/dev/null", "/dev/null"}),
-        M{Screen, Keys, *Clock, Sound, Files, Io, Console},
-        P(M) {
-    P.CellWidth = static_cast<int16_t>(Screen.TextWidth(" "));
-    P.CellHeight = static_cast<int16_t>(Screen.TextHeight(" "));
-    SelectColours(P);
+      : In(support::HeadlessSetup().Named("virn-bench-adapter-").On(std::move(clock)).Behind(&Io).Unrecorded()),
+        P(*In.P) {
+    In.StartGraphics();
     for (int c = 1; c <= 2; ++c) {
       P.Channels[c].SampleBuffer = std::make_unique<uint8_t[]>(SampleBlockSize);
       P.Channels[c].LastSampleIndex = LongestLastSampleIndex;
@@ -77,23 +64,16 @@ struct AdapterBench {
     P.StatusPort = Lpt1Base + lines::StatusOffset;
     P.ControlPort = Lpt1Base + lines::ControlOffset;
     for (int v = 0; v < 256; ++v) P.XyColumnTable[v] = static_cast<int16_t>((384 + 500 * v) >> 8);
-    Sim = std::make_unique<SimAdapter>(*Clock, SimSignal{}, Lpt1Base, [this] {
+    Sim = std::make_unique<SimAdapter>(*In.Clock, SimSignal{}, Lpt1Base, [this] {
       const ChannelRecord& ch = P.Active();
       return SimPanel{ch.SamplePeriodMs, ch.FullScaleVolts, ch.StopMode != 0};
     });
     Io.Inner = Sim.get();
   }
 
-  Surface Screen;
-  std::unique_ptr<TickClock> Clock;
-  std::unique_ptr<FrontEnd> Front;
-  Keyboard Keys;
-  CountingSpeaker Sound;
-  DosFiles Files;
   Forward Io;
-  RecordingConsole Console;
-  Machine M;
-  Program P;
+  support::HeadlessInstance In;
+  Program& P;
   std::unique_ptr<SimAdapter> Sim;
 };
 
@@ -156,11 +136,11 @@ void BM_UpdateModeRealClock(benchmark::State& state) {
     std::vector<ScriptItem> keys;
     std::string error;
     ParseKeyScript("{WAIT:2}{ESC}", keys, error);
-    bench.Keys.SetScript(std::move(keys));
+    bench.In.Keys->SetScript(std::move(keys));
     DrawFrames(bench.P);
-    const double t0 = bench.Clock->Seconds();
+    const double t0 = bench.In.Clock->Seconds();
     UpdateCapture(bench.P, false);
-    const double took = bench.Clock->Seconds() - t0;
+    const double took = bench.In.Clock->Seconds() - t0;
     const int displayed = spy.Arms - 1;  // every pass re-arms after its read
     state.counters["completed"] = spy.Completed;
     state.counters["displayed"] = displayed;

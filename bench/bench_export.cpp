@@ -13,19 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessInstance.h"
 #include "files/AsciiExport.h"
-#include "platform/Clock.h"
-#include "platform/Console.h"
-#include "platform/DosFiles.h"
-#include "platform/FrontEnd.h"
 #include "platform/KeyScript.h"
-#include "platform/Keyboard.h"
-#include "platform/Port.h"
-#include "platform/Speaker.h"
-#include "platform/Surface.h"
 #include "shell/Program.h"
-#include "shell/Settings.h"
-#include "shell/Startup.h"
 
 namespace {
 
@@ -35,54 +26,25 @@ using namespace virn;
 // holding a 32 K record of noise in channel 1.
 struct ExportBench {
   ExportBench()
-      : Dir(std::filesystem::temp_directory_path() /
-            ("virn-bench-export-" + std::to_string(::getpid()))),
-        Clock(MakeVirtualClock(DefaultVirtualStart())),
-        Front(MakeHeadlessFrontEnd()),
-        Keys(*Clock, *Front, Screen),
-        Files((std::filesystem::create_directories(Dir), Dir),
-              {(Dir / "LPT1.PRN").string(), (Dir / "LPT2.PRN").string(),
-               (Dir / "LPT3.PRN").string()}),
-        M{Screen, Keys, *Clock, Sound, Files, Io, Console},
-        P(M) {
-    std::string reason;
-    Front->Open(reason);
-    P.CellWidth = static_cast<int16_t>(Screen.TextWidth(" "));
-    P.CellHeight = static_cast<int16_t>(Screen.TextHeight(" "));
-    SelectColours(P);
-    std::ofstream(Dir / SettingsFile, std::ios::binary)
-        << "888\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n";
-    InitialiseState(P);
-    std::filesystem::remove(Dir / SettingsFile);
+      : In(support::HeadlessSetup().Named("virn-bench-export-").Unrecorded()), P(*In.P), Dir(In.Dir()) {
+    In.Start();
     std::mt19937 noise(1);
     for (int k = 0; k < SampleBlockSize; ++k) P.Channels[1].SampleBuffer[k] = static_cast<uint8_t>(noise());
     for (int k = 0; k <= P.Channels[1].LastSampleIndex; ++k)
       Expected += std::to_string(P.Channels[1].SampleBuffer[k]) + "\r\n";
-  }
-  ~ExportBench() {
-    std::error_code ec;
-    std::filesystem::remove_all(Dir, ec);
   }
   void Export() {
     std::vector<ScriptItem> keys;
     std::string error;
     // The closing key waits until the export is done (the virtual clock jumps).
     ParseKeyScript("B{ENTER}{WAIT:100}{ENTER}", keys, error);
-    Keys.SetScript(std::move(keys));
+    In.Keys->SetScript(std::move(keys));
     ExportAscii(P);
   }
 
-  std::filesystem::path Dir;
-  std::unique_ptr<TickClock> Clock;
-  Surface Screen;
-  std::unique_ptr<FrontEnd> Front;
-  Keyboard Keys;
-  CountingSpeaker Sound;
-  DosFiles Files;
-  EmptyPort Io;
-  RecordingConsole Console;
-  Machine M;
-  Program P;
+  support::HeadlessInstance In;
+  Program& P;
+  const std::filesystem::path Dir;
   std::string Expected;  // the file the export writes
 };
 

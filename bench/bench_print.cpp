@@ -4,7 +4,6 @@
 // ratio.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,17 +12,10 @@
 #include <random>
 #include <string>
 
-#include "platform/Clock.h"
-#include "platform/Console.h"
-#include "platform/DosFiles.h"
-#include "platform/FrontEnd.h"
-#include "platform/Keyboard.h"
-#include "platform/Port.h"
-#include "platform/Speaker.h"
+#include "HeadlessInstance.h"
 #include "platform/Surface.h"
 #include "print/PrinterDumps.h"
 #include "shell/Program.h"
-#include "shell/Startup.h"
 
 namespace {
 
@@ -34,41 +26,20 @@ using Clock = std::chrono::steady_clock;
 // with every pixel of page 0 in a random colour.
 struct PrintBench {
   PrintBench()
-      : Dir(std::filesystem::temp_directory_path() /
-            ("virn-bench-print-" + std::to_string(::getpid()))),
-        Ticks(MakeVirtualClock(DefaultVirtualStart())),
-        Front(MakeHeadlessFrontEnd()),
-        Keys(*Ticks, *Front, Screen),
-        Files((std::filesystem::create_directories(Dir), Dir),
-              {(Dir / "LPT1.PRN").string(), (Dir / "LPT2.PRN").string(),
-               (Dir / "LPT3.PRN").string()}),
-        M{Screen, Keys, *Ticks, Sound, Files, Io, Console},
-        P(M) {
-    std::string reason;
-    Front->Open(reason);
-    P.CellWidth = static_cast<int16_t>(Screen.TextWidth(" "));
-    P.CellHeight = static_cast<int16_t>(Screen.TextHeight(" "));
-    SelectColours(P);
+      : In(support::HeadlessSetup().Named("virn-bench-print-").Unrecorded()),
+        Screen(In.Screen),
+        P(*In.P),
+        Dir(In.Dir()) {
+    In.StartGraphics();
     std::mt19937 noise(7);
     for (int k = 0; k < ScreenWidth * ScreenHeight; ++k) Screen.PageData(0)[k] = noise() & 15;
     Screen.SetActivePage(0);
   }
-  ~PrintBench() {
-    std::error_code ec;
-    std::filesystem::remove_all(Dir, ec);
-  }
 
-  std::filesystem::path Dir;
-  std::unique_ptr<TickClock> Ticks;
-  Surface Screen;
-  std::unique_ptr<FrontEnd> Front;
-  Keyboard Keys;
-  CountingSpeaker Sound;
-  DosFiles Files;
-  EmptyPort Io;
-  RecordingConsole Console;
-  Machine M;
-  Program P;
+  support::HeadlessInstance In;
+  Surface& Screen;
+  Program& P;
+  const std::filesystem::path Dir;
 };
 
 int GetPixelPass(const Surface& screen) {

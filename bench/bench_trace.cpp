@@ -7,25 +7,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "HeadlessInstance.h"
 #include "display/Graticule.h"
 #include "display/Layout.h"
 #include "display/Trace.h"
-#include "platform/Clock.h"
-#include "platform/Console.h"
-#include "platform/DosFiles.h"
-#include "platform/FrontEnd.h"
-#include "platform/Keyboard.h"
-#include "platform/Port.h"
-#include "platform/Speaker.h"
-#include "platform/Surface.h"
 #include "platform/KeyScript.h"
 #include "shell/CommandLoop.h"
 #include "shell/Program.h"
-#include "shell/Startup.h"
 
 namespace {
 
@@ -35,16 +27,8 @@ using BenchClock = std::chrono::steady_clock;
 // A program instance with the frames drawn, the graticule on and both
 // channels holding a sine of a few cycles over the record plus some noise.
 struct TraceBench {
-  TraceBench()
-      : Clock(MakeVirtualClock(DefaultVirtualStart())),
-        Front(MakeHeadlessFrontEnd()),
-        Keys(*Clock, *Front, Screen),
-        Files(std::filesystem::temp_directory_path(), {"/dev/null", "/dev/null", "/dev/null"}),
-        M{Screen, Keys, *Clock, Sound, Files, Io, Console},
-        P(M) {
-    P.CellWidth = static_cast<int16_t>(Screen.TextWidth(" "));
-    P.CellHeight = static_cast<int16_t>(Screen.TextHeight(" "));
-    SelectColours(P);
+  TraceBench() : In(support::HeadlessSetup().Named("virn-bench-trace-").Unrecorded()), P(*In.P) {
+    In.StartGraphics();
     uint32_t noise = 1;
     for (int c = 1; c <= 2; ++c) {
       P.Channels[c].SampleBuffer = std::make_unique<uint8_t[]>(SampleBlockSize);
@@ -62,16 +46,8 @@ struct TraceBench {
     DrawTrace(P, 0);  // builds the cache
   }
 
-  Surface Screen;
-  std::unique_ptr<TickClock> Clock;
-  std::unique_ptr<FrontEnd> Front;
-  Keyboard Keys;
-  CountingSpeaker Sound;
-  DosFiles Files;
-  EmptyPort Io;
-  RecordingConsole Console;
-  Machine M;
-  Program P;
+  support::HeadlessInstance In;
+  Program& P;
 };
 
 // The floor: every pixel of the plot area written once.
@@ -96,7 +72,7 @@ void RunUpdate(benchmark::State& state, uint8_t mode, int16_t width) {
     DrawTrace(b.P, 1);
     CopyTraceWindow(b.P, 1, 0);
     const auto t1 = BenchClock::now();
-    ClearWindow(b.Screen, 1);
+    ClearWindow(b.In.Screen, 1);
     benchmark::ClobberMemory();
     const auto t2 = BenchClock::now();
     traced += t1 - t0;
@@ -125,7 +101,7 @@ void BM_NavigationKeyThenEnter(benchmark::State& state) {
   if (!ParseKeyScript(text, items, error)) state.SkipWithError(error.c_str());
   BenchClock::duration spent{};
   for (auto _ : state) {
-    b.Keys.SetScript(items);
+    b.In.Keys->SetScript(items);
     const auto t0 = BenchClock::now();
     CommandLoop(b.P);
     spent += BenchClock::now() - t0;

@@ -14,20 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "HeadlessInstance.h"
 #include "files/Waveform.h"
-#include "platform/Clock.h"
-#include "platform/Console.h"
-#include "platform/DosFiles.h"
-#include "platform/FrontEnd.h"
-#include "platform/KeyScript.h"
-#include "platform/Keyboard.h"
-#include "platform/Port.h"
-#include "platform/Speaker.h"
-#include "platform/Surface.h"
 #include "shell/Program.h"
 #include "shell/Real48.h"
-#include "shell/Settings.h"
-#include "shell/Startup.h"
 
 namespace {
 
@@ -52,43 +42,6 @@ void WriteBytes(const std::filesystem::path& path, const uint8_t* data, size_t s
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-// A headless program instance on a virtual clock, brought up as the main
-// sequence does, from a settings file of the defaults.
-struct Instance {
-  explicit Instance(const std::filesystem::path& dir)
-      : Clock(MakeVirtualClock(DefaultVirtualStart())),
-        Front(MakeHeadlessFrontEnd()),
-        Keys(*Clock, *Front, Screen),
-        Files(dir, {(dir / "LPT1.PRN").string(), (dir / "LPT2.PRN").string(),
-                    (dir / "LPT3.PRN").string()}),
-        M{Screen, Keys, *Clock, Sound, Files, Io, Console},
-        P(M) {
-    std::string reason;
-    Front->Open(reason);
-    Screen.SetActivePage(1);
-    Screen.ClearDevice();
-    Screen.SetActivePage(0);
-    Screen.ClearDevice();
-    P.CellWidth = static_cast<int16_t>(Screen.TextWidth(" "));
-    P.CellHeight = static_cast<int16_t>(Screen.TextHeight(" "));
-    SelectColours(P);
-    const uint8_t settings[] = "888\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n";
-    WriteBytes(dir / SettingsFile, settings, sizeof settings - 1);
-    InitialiseState(P);
-    std::filesystem::remove(dir / SettingsFile);
-  }
-  std::unique_ptr<TickClock> Clock;
-  Surface Screen;
-  std::unique_ptr<FrontEnd> Front;
-  Keyboard Keys;
-  CountingSpeaker Sound;
-  DosFiles Files;
-  EmptyPort Io;
-  RecordingConsole Console;
-  Machine M;
-  Program P;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -102,15 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else
     std::filesystem::remove(dir / "FUZZ.WAV");
 
-  Instance instance(dir);
-  Program& p = instance.P;
+  // A headless program instance on a virtual clock, brought up as the main
+  // sequence does, from a settings file of the defaults.
+  support::HeadlessInstance instance(support::HeadlessSetup().InDir(dir).Unrecorded());
+  instance.Start();
+  Program& p = *instance.P;
   const uint8_t pick = size ? data[size - 1] : 0;
   p.ActiveChannel = static_cast<int16_t>(1 + (pick & 1));
   p.DisplayMode = static_cast<uint8_t>((pick >> 1) % 3);
-  std::vector<ScriptItem> keys;
   std::string error;
-  ParseKeyScript("FUZZ{ENTER}{ENTER}{ENTER}{ENTER}", keys, error);
-  instance.Keys.SetScript(std::move(keys));
+  instance.Type("FUZZ{ENTER}{ENTER}{ENTER}{ENTER}", error);
   try {
     LoadWaveform(p);
   } catch (const QuitRequest&) {

@@ -15,19 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Console.h"
-#include "platform/DosFiles.h"
-#include "platform/FrontEnd.h"
-#include "platform/KeyScript.h"
-#include "platform/Keyboard.h"
-#include "platform/Port.h"
-#include "platform/Speaker.h"
-#include "platform/Surface.h"
+#include "HeadlessInstance.h"
 #include "shell/Program.h"
 #include "shell/Real48.h"
 #include "shell/Settings.h"
-#include "shell/Startup.h"
 
 namespace {
 
@@ -55,44 +46,20 @@ struct WorkDirectory {
 // enough for every error report the settings file can cause.
 struct Instance {
   explicit Instance(const std::filesystem::path& dir)
-      : Clock(MakeVirtualClock(DefaultVirtualStart())),
-        Front(MakeHeadlessFrontEnd()),
-        Keys(*Clock, *Front, Screen),
-        Files(dir, {(dir / "LPT1.PRN").string(), (dir / "LPT2.PRN").string(), (dir / "LPT3.PRN").string()}),
-        M{Screen, Keys, *Clock, Sound, Files, Io, Console},
-        P(M) {
-    std::string reason;
-    Front->Open(reason);
-    Screen.SetActivePage(1);
-    Screen.ClearDevice();
-    Screen.SetActivePage(0);
-    Screen.ClearDevice();
-    P.CellWidth = static_cast<int16_t>(Screen.TextWidth(" "));
-    P.CellHeight = static_cast<int16_t>(Screen.TextHeight(" "));
-    SelectColours(P);
-    std::vector<ScriptItem> keys;
+      : In(support::HeadlessSetup().InDir(dir).Unrecorded()), P(*In.P) {
     std::string error;
-    ParseKeyScript("{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}", keys, error);
-    Keys.SetScript(std::move(keys));
+    In.Type("{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}", error);
   }
-  // InitialiseState; a quit (the keys ran out during a report) still leaves
-  // a complete state.
+  // The graphics start-up and InitialiseState from the settings file; a quit
+  // (the keys ran out during a report) still leaves a complete state.
   void Start() {
     try {
-      InitialiseState(P);
+      In.Start(true);
     } catch (const QuitRequest&) {
     }
   }
-  std::unique_ptr<TickClock> Clock;
-  Surface Screen;
-  std::unique_ptr<FrontEnd> Front;
-  Keyboard Keys;
-  CountingSpeaker Sound;
-  DosFiles Files;
-  EmptyPort Io;
-  RecordingConsole Console;
-  Machine M;
-  Program P;
+  support::HeadlessInstance In;
+  Program& P;
 };
 
 void CheckState(const Program& p) {
@@ -134,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            p.Channels[1].LastSampleIndex, p.Channels[1].StopMode};
   const uint16_t port = p.PortBase;
   const int16_t graticule = p.GraticuleOn, hostTrigger = p.HostTrigger;
-  first.Keys.EnterShutdown();
+  first.In.Keys->EnterShutdown();
   SaveSettingsAndRelease(first.P);
   const std::string written = [&] {
     std::ifstream in(dir / SettingsFile, std::ios::binary);

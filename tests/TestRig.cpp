@@ -1,68 +1,19 @@
 #include "TestRig.h"
 
 #include <cstring>
-#include <random>
 
 #include "platform/Font.h"
-#include "shell/Settings.h"
-#include "shell/Startup.h"
 
 namespace virn::test {
 
-TestRig::TestRig(Port* inner) {
-  std::random_device rd;
-  dir_ = std::filesystem::temp_directory_path() /
-         ("virn-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-  std::filesystem::create_directories(dir_);
-  Clock = MakeVirtualClock(DefaultVirtualStart());
-  Front = MakeHeadlessFrontEnd();
-  std::string reason;
-  Front->Open(reason);
-  Keys = std::make_unique<Keyboard>(*Clock, *Front, Screen);
-  Files = std::make_unique<DosFiles>(dir_, std::array<std::string, 3>{
-                                               (dir_ / "LPT1.PRN").string(),
-                                               (dir_ / "LPT2.PRN").string(),
-                                               (dir_ / "LPT3.PRN").string()});
-  Io = std::make_unique<RecordingPort>(inner ? *inner : static_cast<Port&>(Empty));
-  M = std::make_unique<Machine>(Machine{Screen, *Keys, *Clock, Sound, *Files, *Io, Console});
-  P = std::make_unique<Program>(*M);
-}
-
-TestRig::~TestRig() {
-  P.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-}
+TestRig::TestRig(Port* inner) : HeadlessInstance(support::HeadlessSetup().Behind(inner)) {}
 
 void TestRig::Type(const std::string& script) {
-  std::vector<ScriptItem> items;
   std::string error;
-  if (!ParseKeyScript(script, items, error)) ADD_FAILURE() << "bad key script: " << error;
-  Keys->SetScript(std::move(items));
-}
-
-void TestRig::Start(bool readSettings) {
-  Screen.SetActivePage(1);
-  Screen.ClearDevice();
-  Screen.SetActivePage(0);
-  Screen.ClearDevice();
-  P->CellWidth = static_cast<int16_t>(Screen.TextWidth(" "));
-  P->CellHeight = static_cast<int16_t>(Screen.TextHeight(" "));
-  SelectColours(*P);
-  if (!readSettings) WriteFile(SettingsFile, "888\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n");
-  InitialiseState(*P);
-  if (!readSettings) std::filesystem::remove(dir_ / SettingsFile);
-  Io->Log.clear();
-}
-
-std::string TestRig::ReadFile(const std::string& name) const {
-  std::ifstream in(dir_ / name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void TestRig::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(dir_ / name, std::ios::binary);
-  out << bytes;
+  if (!HeadlessInstance::Type(script, error)) {
+    ADD_FAILURE() << "bad key script: " << error;
+    Keys->SetScript({});
+  }
 }
 
 std::string TestRig::TextAt(int page, int row, int column, int length) const {

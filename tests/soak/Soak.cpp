@@ -17,15 +17,12 @@
 #include <random>
 #include <string>
 
+#include "HeadlessInstance.h"
 #include "adapter/Capture.h"
 #include "adapter/PortLines.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
-#include "platform/DosFiles.h"
-#include "platform/FrontEnd.h"
-#include "platform/Keyboard.h"
 #include "platform/Port.h"
-#include "platform/Surface.h"
 #include "shell/Program.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
@@ -44,8 +41,6 @@ constexpr long DefaultCaptures = 100000;
 // 64 bytes a capture would pass 6 MB over the run).
 constexpr long RssMarginKb = 2048;
 constexpr int16_t LoggingSeconds = 1;
-// The defaults: 0x378, graticule on, self-trigger, 1 V, 1 us, 32 K, START.
-constexpr const char* SoakSettings = "888\r\n1\r\n0\r\n1\r\n0.001\r\n32766\r\n0\r\n";
 
 struct Memory {
   long RssKb = 0, PeakKb = 0;
@@ -74,15 +69,25 @@ class NullConsole : public TextConsole {
   void WriteLine(const std::string&) override {}
 };
 
-// Counts what the adapter did on the wire: a capture completes when the host
-// sees the ready line while the adapter is armed (D1 set, D7 clear), which
-// happens once per capture since the read-out follows at once; a logged
-// sample is a rising edge of the host clock line D2.
+// A square wave: the adapter model fills all 32 K cells of every capture, and
+// a square costs it no sine per sample, which keeps the run to minutes.
+SimSignal SoakSignal() {
+  SimSignal signal;
+  signal.Kind = SimSignal::Shape::Square;
+  return signal;
+}
+
+// The adapter model on the clock (one port-access quantum per access), and
+// what it did on the wire counted: a capture completes when the host sees the
+// ready line while the adapter is armed (D1 set, D7 clear), which happens once
+// per capture since the read-out follows at once; a logged sample is a rising
+// edge of the host clock line D2.
 class CountingPort : public Port {
  public:
-  explicit CountingPort(Port& inner) : inner_(inner) {}
+  CountingPort(TickClock& clock, std::function<SimPanel()> panel)
+      : sim_(MakeSimAdapter(clock, SoakSignal(), Lpt1Base, std::move(panel))), clocked_(*sim_, clock) {}
   uint8_t In(uint16_t address) override {
-    const uint8_t value = inner_.In(address);
+    const uint8_t value = clocked_.In(address);
     if (address == Lpt1Base + StatusOffset && (value & S3Ready) && (data_ & D1Arm) && !(data_ & D7ReadOut)) {
       ++Captures;
       if (OnCapture) OnCapture(Captures);
@@ -94,66 +99,42 @@ class CountingPort : public Port {
       if ((value & D2HostClock) && !(data_ & D2HostClock)) ++ClockPulses;
       data_ = value;
     }
-    inner_.Out(address, value);
+    clocked_.Out(address, value);
   }
   long Captures = 0, ClockPulses = 0;
   std::function<void(long)> OnCapture;
 
  private:
-  Port& inner_;
+  std::unique_ptr<Port> sim_;
+  ClockedPort clocked_;
   uint8_t data_ = 0;
 };
 
-// A square wave: the adapter model fills all 32 K cells of every capture, and
-// a square costs it no sine per sample, which keeps the run to minutes.
-SimSignal SoakSignal() {
-  SimSignal signal;
-  signal.Kind = SimSignal::Shape::Square;
-  return signal;
-}
-
 // A program instance as the tests build one, without a recording port (its
-// log would grow without end) and with the adapter model behind it.
+// log would grow without end) and with the adapter model behind it, started
+// from a settings file of the defaults.
 struct Instance {
   explicit Instance(const std::filesystem::path& dir)
-      : Clock(MakeVirtualClock(DefaultVirtualStart())),
-        Front(MakeHeadlessFrontEnd()),
-        Keys(*Clock, *Front, Screen),
-        Files(dir, {(dir / "LPT1.PRN").string(), (dir / "LPT2.PRN").string(), (dir / "LPT3.PRN").string()}),
-        Sim(MakeSimAdapter(*Clock, SoakSignal(), Lpt1Base,
-                           [this] {
-                             const ChannelRecord& ch = P->Active();
-                             return SimPanel{ch.SamplePeriodMs, ch.FullScaleVolts, ch.StopMode != 0};
-                           })),
-        Clocked(*Sim, *Clock),
-        Counter(Clocked),
-        M{Screen, Keys, *Clock, Sound, Files, Counter, Console},
-        P(std::make_unique<Program>(M)) {
-    std::string reason;
-    Front->Open(reason);
-    Screen.SetActivePage(1);
-    Screen.ClearDevice();
-    Screen.SetActivePage(0);
-    Screen.ClearDevice();
-    P->CellWidth = static_cast<int16_t>(Screen.TextWidth(" "));
-    P->CellHeight = static_cast<int16_t>(Screen.TextHeight(" "));
-    SelectColours(*P);
-    std::ofstream(dir / SettingsFile, std::ios::binary) << SoakSettings;
-    InitialiseState(*P);
+      : In(support::HeadlessSetup()
+               .InDir(dir)
+               .Behind([](support::HeadlessInstance& in) {
+                 return std::make_unique<CountingPort>(*in.Clock, [&in] {
+                   const ChannelRecord& ch = in.P->Active();
+                   return SimPanel{ch.SamplePeriodMs, ch.FullScaleVolts, ch.StopMode != 0};
+                 });
+               })
+               .Unrecorded()
+               .WritingTo(Console)),
+        Counter(static_cast<CountingPort&>(*In.OwnedInner)),
+        P(*In.P) {
+    In.WriteFile(SettingsFile, support::DefaultSettingsText);
+    In.Start(true);
   }
 
-  std::unique_ptr<TickClock> Clock;
-  Surface Screen;
-  std::unique_ptr<FrontEnd> Front;
-  Keyboard Keys;
-  CountingSpeaker Sound;
-  DosFiles Files;
-  std::unique_ptr<Port> Sim;
-  ClockedPort Clocked;
-  CountingPort Counter;
   NullConsole Console;
-  Machine M;
-  std::unique_ptr<Program> P;
+  support::HeadlessInstance In;
+  CountingPort& Counter;
+  Program& P;
 };
 
 double SecondsSince(WallClock::time_point start) {
@@ -162,7 +143,7 @@ double SecondsSince(WallClock::time_point start) {
 
 int Run(const std::filesystem::path& dir, long captures) {
   Instance in(dir);
-  Program& p = *in.P;
+  Program& p = in.P;
   bool failed = false;
 
   // Update mode until `captures` have completed; ESC is pressed from the
@@ -170,16 +151,16 @@ int Run(const std::filesystem::path& dir, long captures) {
   Memory baseline, atEnd;
   in.Counter.OnCapture = [&](long n) {
     if (n == CapturesForBaseline) baseline = ReadMemory();
-    if (n == captures) in.Keys.Press("\x1b");
+    if (n == captures) in.In.Keys->Press("\x1b");
   };
   const Memory atStart = ReadMemory();
   auto start = WallClock::now();
-  double virtualStart = in.Clock->Seconds();
+  double virtualStart = in.In.Clock->Seconds();
   UpdateCapture(p, false);
   atEnd = ReadMemory();
   const double updateWall = SecondsSince(start);
   std::printf("update mode: %ld captures in %.1f s (%.1f s on the virtual clock)\n", in.Counter.Captures,
-              updateWall, in.Clock->Seconds() - virtualStart);
+              updateWall, in.In.Clock->Seconds() - virtualStart);
   std::printf("  RSS at start %ld kB; after %ld captures %ld kB (peak %ld kB); after %ld captures %ld kB (peak %ld kB)\n",
               atStart.RssKb, CapturesForBaseline, baseline.RssKb, baseline.PeakKb, in.Counter.Captures, atEnd.RssKb,
               atEnd.PeakKb);
@@ -198,12 +179,12 @@ int Run(const std::filesystem::path& dir, long captures) {
   p.HostClockSeconds = LoggingSeconds;
   const long pulsesBefore = in.Counter.ClockPulses;
   start = WallClock::now();
-  virtualStart = in.Clock->Seconds();
+  virtualStart = in.In.Clock->Seconds();
   LogData(p);
   const Memory afterLogging = ReadMemory();
   const long pulses = in.Counter.ClockPulses - pulsesBefore;
   std::printf("data logging: %ld clock pulses in %.1f s (%.0f s on the virtual clock); RSS %ld kB (peak %ld kB)\n",
-              pulses, SecondsSince(start), in.Clock->Seconds() - virtualStart, afterLogging.RssKb,
+              pulses, SecondsSince(start), in.In.Clock->Seconds() - virtualStart, afterLogging.RssKb,
               afterLogging.PeakKb);
   if (pulses != p.Active().LastSampleIndex) {
     std::printf("FAIL: %ld clock pulses for a record of %d samples\n", pulses, p.Active().LastSampleIndex);
