@@ -456,7 +456,7 @@ TEST(FaultWindowClosed, AtTheReport) {
 // A printer behind a pipe that nobody reads is not ready: one report, and
 // the print command returns instead of waiting in the open for a reader.
 TEST(FaultPrinterPipe, NobodyReadingIsDriveNotReady) {
-  for (const std::string& dialogue : {"13N1", "21"}) {
+  for (const std::string dialogue : {"13N1", "21"}) {
     SCOPED_TRACE(dialogue);
     TestRig rig;
     rig.Start();

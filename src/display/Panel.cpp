@@ -90,7 +90,7 @@ void DrawTimeField(Program& p, int row, double milliseconds) {
 
 std::string ActiveMarker(const Program& p, int channel) {
   if (p.ActiveChannel != channel) return Blanks(9);
-  if (p.DisplayMode == 2) return channel == 1 ? "ACTIVE(Y)" : "ACTIVE(X)";
+  if (p.DisplayMode == DisplayModeXy) return channel == 1 ? "ACTIVE(Y)" : "ACTIVE(X)";
   return "ACTIVE   ";
 }
 

@@ -12,7 +12,6 @@ namespace virn {
 namespace {
 
 constexpr int LastBufferIndex = SampleBlockSize - 1;
-constexpr int DisplayModeSingle = 0, DisplayModeDual = 1, DisplayModeXy = 2;
 
 // A segment between two samples, each given by its column and value.
 void DrawSegment(Surface& s, int xa, uint8_t sa, int xb, uint8_t sb) {

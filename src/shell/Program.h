@@ -21,6 +21,7 @@ constexpr int16_t BufferSizeTable[5] = {0, 4095, 8191, 16383, 32766};  // indexe
 constexpr int16_t LongestLastSampleIndex = 32766;
 constexpr int MessageRow = 43;
 constexpr uint16_t Lpt1Base = 0x378, Lpt2Base = 0x278, MdpaBase = 0x3BC;
+constexpr uint8_t DisplayModeSingle = 0, DisplayModeDual = 1, DisplayModeXy = 2;
 
 struct ChannelRecord {
   std::unique_ptr<uint8_t[]> SampleBuffer;  // SampleBlockSize bytes
