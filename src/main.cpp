@@ -79,7 +79,7 @@ std::unique_ptr<Port> OpenPortBackend(const Options& options, TickClock& clock,
                                       const Program* const& program, std::string& error) {
   switch (options.Port) {
     case Options::PortKind::Ppdev: {
-      auto port = OpenPpdevPort(options.PortDevice, Lpt1Base, error);
+      auto port = OpenPpdevPort(options.PortDevice, error);
       if (!port)
         error = "virn: --port=ppdev" +
                 (options.PortDevice.empty() ? "" : ":" + options.PortDevice) + ": " + error;

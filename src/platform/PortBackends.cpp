@@ -1,6 +1,8 @@
-// Real printer ports. ppdev reaches one port through its kernel driver
-// without root; direct I/O uses ioperm and the IN/OUT instructions.
+// Real printer ports. ppdev reaches the parports through their kernel
+// driver without root; direct I/O uses ioperm and the IN/OUT instructions.
 #include "platform/PortBackends.h"
+
+#include "platform/PortScan.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -9,12 +11,16 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -28,21 +34,22 @@ constexpr uint16_t DataRegister = 0, StatusRegister = 1, ControlRegister = 2;
 constexpr uint8_t Floating = 0xFF;  // what a read of nothing gives
 // PPRCONTROL reports and PPWCONTROL drives only the four pin bits.
 constexpr uint8_t ControlPinBits = 0x0F;
-constexpr int MaxParports = 16;
 
 std::string Reason(int error) { return std::strerror(error); }
 
-class PpdevPort : public Port {
+// One claimed parport, addressed by register offset.
+class PpdevDevice {
  public:
-  PpdevPort(int fd, std::string device, uint16_t base) : fd_(fd), device_(std::move(device)), base_(base) {}
-  ~PpdevPort() override {
+  PpdevDevice(int fd, std::string device) : fd_(fd), device_(std::move(device)) {}
+  ~PpdevDevice() {
     if (claimed_) ioctl(fd_, PPRELEASE);
     close(fd_);
   }
+  PpdevDevice(const PpdevDevice&) = delete;
+  PpdevDevice& operator=(const PpdevDevice&) = delete;
 
-  uint8_t In(uint16_t address) override {
-    const uint16_t offset = static_cast<uint16_t>(address - base_);
-    if (failed_ || offset > ControlRegister) return Floating;
+  uint8_t In(uint16_t offset) {
+    if (failed_) return Floating;
     unsigned char value = Floating;
     if (offset == DataRegister) {
       if (!Call(PPRDATA, &value, "PPRDATA")) return Floating;
@@ -56,9 +63,8 @@ class PpdevPort : public Port {
     return static_cast<uint8_t>((value & ControlPinBits) | (controlImage_ & ~ControlPinBits));
   }
 
-  void Out(uint16_t address, uint8_t value) override {
-    const uint16_t offset = static_cast<uint16_t>(address - base_);
-    if (failed_ || offset > ControlRegister) return;
+  void Out(uint16_t offset, uint8_t value) {
+    if (failed_) return;
     unsigned char byte = value;
     if (offset == DataRegister) {
       Call(PPWDATA, &byte, "PPWDATA");
@@ -105,22 +111,10 @@ class PpdevPort : public Port {
 
   int fd_;
   std::string device_;
-  uint16_t base_;
   uint8_t controlImage_ = 0;
   bool claimed_ = false;
   bool failed_ = false;
 };
-
-// The parport whose base address (first number of base-addr, decimal) is
-// `base`.
-std::string FindParport(uint16_t base) {
-  for (int n = 0; n < MaxParports; ++n) {
-    std::ifstream in("/proc/sys/dev/parport/parport" + std::to_string(n) + "/base-addr");
-    long value = -1;
-    if (in >> value && value == base) return "/dev/parport" + std::to_string(n);
-  }
-  return "";
-}
 
 char Hex(int digit) { return "0123456789ABCDEF"[digit & 15]; }
 
@@ -128,18 +122,8 @@ std::string HexAddress(uint16_t base) {
   return std::string("0x") + Hex(base >> 12) + Hex(base >> 8) + Hex(base >> 4) + Hex(base);
 }
 
-}  // namespace
-
-std::unique_ptr<Port> OpenPpdevPort(const std::string& device, uint16_t base, std::string& error) {
-  std::string path = device;
-  if (path.empty()) {
-    path = FindParport(base);
-    if (path.empty()) {
-      error = "no parallel port at " + HexAddress(base) +
-              " in /proc/sys/dev/parport (is the ppdev or parport_pc module loaded? try: modprobe ppdev)";
-      return nullptr;
-    }
-  }
+// Opens and claims one parport node; nullptr and a reason on failure.
+std::unique_ptr<PpdevDevice> OpenDevice(const std::string& path, std::string& error) {
   const int fd = open(path.c_str(), O_RDWR);
   if (fd < 0) {
     const int e = errno;
@@ -148,17 +132,142 @@ std::unique_ptr<Port> OpenPpdevPort(const std::string& device, uint16_t base, st
     if (e == ENOENT || e == ENODEV || e == ENXIO) error += " (load the driver: modprobe ppdev)";
     return nullptr;
   }
-  auto port = std::make_unique<PpdevPort>(fd, path, base);
-  if (!port->Claim(error)) return nullptr;
-  return port;
+  auto device = std::make_unique<PpdevDevice>(fd, path);
+  if (!device->Claim(error)) return nullptr;
+  return device;
+}
+
+// Every parport at its own base, as the printer ports of a PC answer each at
+// its own address. A node is opened on the first access to its block, so a
+// port the program never addresses is never claimed from other users.
+class PpdevPorts : public Port {
+ public:
+  struct Slot {
+    PpdevRoute Route;
+    std::unique_ptr<PpdevDevice> Device;
+    bool Tried = false;  // opened, or the attempt failed and was reported
+  };
+  explicit PpdevPorts(std::vector<Slot> slots) : slots_(std::move(slots)) {}
+
+  uint8_t In(uint16_t address) override {
+    Slot* slot = SlotAt(address);
+    PpdevDevice* device = slot ? Opened(*slot) : nullptr;
+    return device ? device->In(static_cast<uint16_t>(address - slot->Route.Base)) : Floating;
+  }
+  void Out(uint16_t address, uint8_t value) override {
+    Slot* slot = SlotAt(address);
+    if (PpdevDevice* device = slot ? Opened(*slot) : nullptr)
+      device->Out(static_cast<uint16_t>(address - slot->Route.Base), value);
+  }
+
+ private:
+  Slot* SlotAt(uint16_t address) {
+    for (Slot& slot : slots_)
+      if (address >= slot.Route.Base && address < slot.Route.Base + RegistersPerPort) return &slot;
+    return nullptr;
+  }
+
+  // The slot's device, opened and claimed on the first call; one line on
+  // stderr and nullptr from then on if that fails.
+  PpdevDevice* Opened(Slot& slot) {
+    if (!slot.Tried) {
+      slot.Tried = true;
+      std::string error;
+      slot.Device = OpenDevice(slot.Route.Device, error);
+      if (!slot.Device)
+        std::fprintf(stderr, "virn: --port=ppdev: %s; the port at %s reads as empty\n", error.c_str(),
+                     HexAddress(slot.Route.Base).c_str());
+    }
+    return slot.Device.get();
+  }
+
+  std::vector<Slot> slots_;
+};
+
+bool IsPrinterBase(unsigned base) {
+  for (uint16_t printer : PrinterBases)
+    if (base == printer) return true;
+  return false;
+}
+
+// N of a node named "parportN", or -1.
+int ParportNumber(const std::string& name) {
+  static constexpr char Prefix[] = "parport";
+  constexpr size_t PrefixLength = sizeof Prefix - 1;
+  if (name.size() <= PrefixLength || name.size() > PrefixLength + 4 ||
+      name.compare(0, PrefixLength, Prefix) != 0)
+    return -1;
+  int n = 0;
+  for (size_t i = PrefixLength; i < name.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
+    n = n * 10 + (name[i] - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+std::vector<PpdevRoute> FindPrinterParports(const std::string& procRoot, const std::string& devRoot) {
+  const std::vector<ParallelPortInfo> ports = ScanParallelPorts(procRoot, devRoot);
+  std::vector<PpdevRoute> routes;
+  for (uint16_t base : PrinterBases) {
+    for (const ParallelPortInfo& port : ports) {  // in the order of N
+      if (port.BaseAddress && *port.BaseAddress == base) {
+        routes.push_back({base, port.Device});
+        break;
+      }
+    }
+  }
+  return routes;
+}
+
+uint16_t NamedDeviceBase(const std::string& device, const std::string& procRoot) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path node = fs::canonical(device, ec);  // a symlink such as /dev/lp-scope names its target
+  if (ec) node = device;
+  const int n = ParportNumber(node.filename().string());
+  if (n >= 0) {
+    std::ifstream in(fs::path(procRoot) / "sys" / "dev" / "parport" / ("parport" + std::to_string(n)) /
+                     "base-addr");
+    long base = -1;
+    if (in >> base && base >= 0 && IsPrinterBase(static_cast<unsigned>(base)))
+      return static_cast<uint16_t>(base);
+  }
+  // A port at some other address (an add-in card, a USB adapter without a
+  // base, an unknown node) stands in for LPT1, the program's default.
+  return PrinterBases[0];
+}
+
+std::unique_ptr<Port> OpenPpdevPort(const std::string& device, std::string& error,
+                                    const std::string& procRoot, const std::string& devRoot) {
+  std::vector<PpdevPorts::Slot> slots;
+  if (!device.empty()) {
+    PpdevPorts::Slot slot;
+    slot.Route = {NamedDeviceBase(device, procRoot), device};
+    slot.Device = OpenDevice(device, error);
+    if (!slot.Device) return nullptr;
+    slot.Tried = true;
+    slots.push_back(std::move(slot));
+  } else {
+    for (PpdevRoute& route : FindPrinterParports(procRoot, devRoot)) {
+      PpdevPorts::Slot slot;
+      slot.Route = std::move(route);
+      slots.push_back(std::move(slot));
+    }
+    if (slots.empty()) {
+      error = "no parallel port at " + HexAddress(PrinterBases[0]) + ", " + HexAddress(PrinterBases[1]) +
+              " or " + HexAddress(PrinterBases[2]) + " in " + procRoot +
+              "/sys/dev/parport (is the ppdev or parport_pc module loaded? try: modprobe ppdev)";
+      return nullptr;
+    }
+  }
+  return std::make_unique<PpdevPorts>(std::move(slots));
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 
 namespace {
-
-constexpr uint16_t PrinterBases[] = {0x378, 0x278, 0x3BC};
-constexpr unsigned long RegistersPerPort = 3;
 
 class IoPort : public Port {
  public:
