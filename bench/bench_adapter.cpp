@@ -37,13 +37,6 @@ class NullPort : public Port {
   void Out(uint16_t, uint8_t) override {}
 };
 
-// Lets the port be attached once the clock it needs exists.
-class Forward : public Port {
- public:
-  uint8_t In(uint16_t address) override { return Inner->In(address); }
-  void Out(uint16_t address, uint8_t value) override { Inner->Out(address, value); }
-  Port* Inner = nullptr;
-};
 
 // A program instance on the port `Io` forwards to, channel 1 active with
 // the 32K record.
@@ -71,7 +64,7 @@ struct AdapterBench {
     Io.Inner = Sim.get();
   }
 
-  Forward Io;
+  support::ForwardingPort Io;
   support::HeadlessInstance In;
   Program& P;
   std::unique_ptr<SimAdapter> Sim;

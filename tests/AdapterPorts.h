@@ -48,12 +48,7 @@ class ScriptedStatusPort : public Port {
   uint8_t Data = 0, Control = 0;
 };
 
-class ForwardingPort : public Port {
- public:
-  uint8_t In(uint16_t address) override { return Inner->In(address); }
-  void Out(uint16_t address, uint8_t value) override { Inner->Out(address, value); }
-  Port* Inner = nullptr;
-};
+using support::ForwardingPort;
 
 // A started program instance on the simulated adapter at 0x378, whose front
 // panel follows the active channel as in the program.

@@ -20,6 +20,15 @@
 
 namespace virn::support {
 
+// A port whose far end is attached later, once what it needs (the clock of
+// the instance, say) exists.
+class ForwardingPort : public Port {
+ public:
+  uint8_t In(uint16_t address) override { return Inner->In(address); }
+  void Out(uint16_t address, uint8_t value) override { Inner->Out(address, value); }
+  Port* Inner = nullptr;
+};
+
 class HeadlessInstance;
 
 // How to build an instance; the defaults give what the tests use.
